@@ -51,11 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(set.error_code != 0, "a clean compile wrote files that do not fit their format");
     return 0;
   }
-  // A set where a station's stop cell took a signal's, slowdown's or mark's
-  // cell is not given back exactly yet (decompile says so): the one known
-  // exception.
-  if (set.error_code == 0 && !set.station_took_train_item)
-    FUZZ_CHECK(d.exact, "a clean set did not round-trip exactly");
+  if (set.error_code == 0) FUZZ_CHECK(d.exact, "a clean set did not round-trip exactly");
   if (d.exact) {
     const decompile::Recompiled again =
         decompile::compile_texts("LINEA", "T1", d.route_text, d.train_text, with_line_file);

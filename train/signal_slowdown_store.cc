@@ -1,5 +1,6 @@
 #include "train/signal_slowdown_store.h"
 
+#include "model/approach_marks.h"
 #include "model/compile_errors.h"
 #include "model/track_geometry.h"
 #include "platform/rounding.h"
@@ -38,11 +39,8 @@ bool memo_segnale(model::Scenario& s, const SignalRow& row) {
 
   // Approach marks every other cell before the signal; near the origin the
   // marks that would fall before cell 0 are dropped.
-  for (int j = 1; j <= 4; ++j) {
-    const int64_t c = i - 2 * j;
-    if (c < 0) continue;
-    s.cell(c).approach_mark = platform::low8(sides * 10 + j);
-  }
+  for (const model::ApproachMark& mark : model::signal_approach_marks(i, sides))
+    s.cell(mark.cell).approach_mark = mark.value;
   return true;
 }
 

@@ -37,6 +37,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/approach_marks.h"
 #include "model/cell_values.h"
 #include "model/compile_errors.h"
 #include "model/description_fields.h"
@@ -61,9 +62,6 @@ StationArea station_area(int32_t position, int kind, int32_t length, bool widene
 }
 
 namespace {
-
-// Station kinds from this one on have a record but no cells on the track.
-constexpr int kFirstUnmarkedStationKind = 25;
 
 // What a row leaves the reading to do next.
 enum class Next {
@@ -384,29 +382,25 @@ class TrainReading {
       station.item_byte4 = 0;
     }
 
-    const bool on_track = kind < kFirstUnmarkedStationKind;
+    const bool on_track = model::station_on_track(kind);
     const double end_cell = station.area_end / 50.0;
     // A long area can put the stop cell past the track although the position
     // passed its range test: refused like a position beyond the track, before
     // any cell is marked. The record stays; its slot is not taken.
-    if (on_track && model::last_cell(station.area_end) > n_) return stop_beyond_track(pos, at);
+    if (on_track && model::station_stop_cell(station.area_end) > n_)
+      return stop_beyond_track(pos, at);
 
-    if (on_track && kind != 5 && kind != 6) {
-      // Approach marks 81 .. 84 on the four cells before the stop cell.
-      for (int j = 1; j <= 4; ++j) {
-        const double t = end_cell - j - 1;
-        if (t > 1)
-          s_.cell(platform::round_to_int32(t)).approach_mark = static_cast<uint8_t>(80 + j);
-      }
-    }
+    for (const model::ApproachMark& mark : model::station_approach_marks(kind, station.area_end))
+      s_.cell(mark.cell).approach_mark = mark.value;
     if (on_track) {
       const double t = end_cell - 1;
       // Cell 1 is kept for the identity stamps; a stop cell must lie beyond it.
       if (!(t > 1)) return end_stage(model::kStopCellTooEarly, at);
-      model::TrackCell& stop = s_.cell(model::last_cell(station.area_end));
-      warn_stop_over_item(at, model::last_cell(station.area_end));
+      const int64_t stop_cell = model::station_stop_cell(station.area_end);
+      model::TrackCell& stop = s_.cell(stop_cell);
+      warn_stop_over_item(at, stop_cell);
       stop.kind = model::kStationStop;
-      model::note_placement(s_, model::last_cell(station.area_end));
+      model::note_placement(s_, stop_cell);
       stop.value1 = static_cast<int16_t>(k);
     }
     if (k > 1 && int64_t{station.area_start} - model::kStationSpacing <

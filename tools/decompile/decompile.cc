@@ -27,6 +27,7 @@
 #include "route/progressive_ordina.h"
 #include "route/track_plan.h"
 #include "tools/decompile/rows.h"
+#include "tools/decompile/train_items.h"
 
 namespace decompile {
 
@@ -38,19 +39,6 @@ using tools::StationFile;
 using tools::TrackFile;
 
 constexpr int kLength = model::kCellLength;
-
-// The rapp of a signal row whose value4 (rapp x 10 + sides, kept in 16
-// bits) and sides are known: the plain quotient where there is one, else
-// the rapp in 0 .. 32767 whose ten times wrapped to those 16 bits (10 is 2 x
-// 5, and 5 has an inverse modulo 2^15); none when value4 - sides is odd.
-std::optional<int64_t> signal_rapp(int64_t value4, int64_t sides) {
-  const int64_t d = value4 - sides;
-  if (d % 10 == 0) return d / 10;
-  const uint32_t low = static_cast<uint16_t>(d);
-  if (low % 2 != 0) return std::nullopt;
-  constexpr uint32_t kInverseOf5 = 19661;  // 5 x 19661 = 3 x 32768 + 1
-  return static_cast<int64_t>(low / 2 * kInverseOf5 % 32768);
-}
 
 // ---- The route ---------------------------------------------------------------
 
@@ -460,13 +448,32 @@ Texts build_texts(const Reading& in, const std::map<int64_t, int>& speed_marks,
               m.spacer ? "(covers no cell)" : "");
   }
 
+  // The signs that kept their cells, and so the stations' slots: from 1 up
+  // to an empty slot or a sign's.
+  std::map<int, int64_t, std::greater<>> signs;  // slot -> cell, slot 80 first
+  for (int64_t c = 0; c <= n; ++c) {
+    const TrackCell& cell = tr.cells[static_cast<size_t>(c)];
+    if (cell.kind == model::kRouteSign && cell.value1 >= 0 && cell.value1 < model::kItemSlots)
+      signs.emplace(cell.value1, c);
+  }
+  int first_free = 1;
+  while (first_free < model::kFirstSignSlot && signs.count(first_free) == 0 &&
+         st.slots[static_cast<size_t>(first_free)] != model::ItemRecord{})
+    ++first_free;
+  // The train's rows first: what they left under stop cells is theirs.
+  TrainItems items = train_items(st, tr, first_free - 1, speed_marks);
+  notes.insert(notes.end(), items.notes.begin(), items.notes.end());
+  const auto under_indicator = [&](int64_t c) {
+    return under_stop_cell(tr.cells[static_cast<size_t>(c)]) && items.hidden.count(c) == 0;
+  };
+
   route.heading("[indicazioni]");
   for (int64_t c = 0; c <= n; ++c) {
     const TrackCell& cell = tr.cells[static_cast<size_t>(c)];
     // A station's stop cell, marked after the route's rows, takes an
     // indicator's cell but sets only its kind and value1: the indicator's
     // other values stay, and come back from an indicator on that cell.
-    const bool under_stop = under_stop_cell(cell);
+    const bool under_stop = under_indicator(c);
     if (cell.kind != model::kSpeedIndicator && !under_stop) continue;
     const model::IndicatorSpeeds a = model::indicator_speeds_of(under_stop ? 0 : cell.value1);
     const model::IndicatorSpeeds b = model::indicator_speeds_of(cell.value2);
@@ -478,12 +485,6 @@ Texts build_texts(const Reading& in, const std::map<int64_t, int>& speed_marks,
   }
 
   route.heading("[cartelli]");
-  std::map<int, int64_t, std::greater<>> signs;  // slot -> cell, slot 80 first
-  for (int64_t c = 0; c <= n; ++c) {
-    const TrackCell& cell = tr.cells[static_cast<size_t>(c)];
-    if (cell.kind == model::kRouteSign && cell.value1 >= 0 && cell.value1 < model::kItemSlots)
-      signs.emplace(cell.value1, c);
-  }
   // A station's stop cell, marked after the route signs, takes the cell of a
   // sign that stood there: the sign's text stays in its slot with no cell
   // naming it. Such a sign comes back on a stop cell, which the station then
@@ -491,13 +492,9 @@ Texts build_texts(const Reading& in, const std::map<int64_t, int>& speed_marks,
   std::vector<int64_t> stop_cells;
   for (int64_t c = 0; c <= n; ++c) {
     const TrackCell& cell = tr.cells[static_cast<size_t>(c)];
-    if (cell.kind == model::kStationStop && !under_stop_cell(cell)) stop_cells.push_back(c);
+    if (cell.kind == model::kStationStop && !under_indicator(c) && items.hidden.count(c) == 0)
+      stop_cells.push_back(c);
   }
-  // The stations' slots, from 1 up to an empty slot or a sign's, are never a sign's.
-  int first_free = 1;
-  while (first_free < model::kFirstSignSlot && signs.count(first_free) == 0 &&
-         st.slots[static_cast<size_t>(first_free)] != model::ItemRecord{})
-    ++first_free;
   size_t next_stop = 0;
   for (int slot = model::kFirstSignSlot; slot >= first_free && next_stop < stop_cells.size();
        --slot) {
@@ -542,87 +539,29 @@ Texts build_texts(const Reading& in, const std::map<int64_t, int>& speed_marks,
   for (const ProfileRow& r : profile_rows(speed, n - 1, 0, true))
     train.row("velocita", {r.position, r.value}, r.position);
 
-  train.heading("[stazioni]");
-  for (int slot = 1; slot < model::kFirstSignSlot; ++slot) {
-    const model::ItemRecord& r = st.slots[static_cast<size_t>(slot)];
-    if (r == model::ItemRecord{}) break;
-    if (signs.count(slot) != 0) break;
-    const int kind = r.item_kind;
-    const int64_t pos = r.item_position;
-    int64_t length = 0;
-    int64_t field6 = r.item_byte3;
-    if (kind >= 5 && kind <= 8) {
-      length = pos - r.area_start;
+  // Stations, slowdowns, signals and speed marks, each section's heading
+  // again where a row comes out of the usual order.
+  using Section = TrainItemRow::Section;
+  constexpr Section kAlwaysShown[] = {Section::kStations, Section::kSlowdowns, Section::kSignals};
+  size_t next_heading = 0;
+  std::optional<Section> current;
+  const auto heading = [&](Section section) {
+    train.heading(heading_of(section));
+    current = section;
+  };
+  for (const TrainItemRow& r : items.rows) {
+    while (next_heading < std::size(kAlwaysShown) && kAlwaysShown[next_heading] < r.section)
+      heading(kAlwaysShown[next_heading++]);
+    if (next_heading < std::size(kAlwaysShown) && kAlwaysShown[next_heading] == r.section)
+      ++next_heading;
+    if (current != r.section) heading(r.section);
+    if (r.section == Section::kStations) {
+      train.station_row(r.values, text_field(r.name));
     } else {
-      length = 2 * (pos - r.area_start);
-      if (slot == 1 && int64_t{r.area_end} - (pos + length / 2) == 50) field6 = 1;
+      train.row(keyword_of(r.section), r.values, r.position);
     }
-    const int64_t t = r.item_time;
-    train.station_row({pos, kind, length, r.item_flag, r.item_byte4, field6, r.item_word1,
-                       r.item_word2, r.item_byte1, r.item_word3, r.item_word4, r.item_word5,
-                       r.item_byte2, t / 3600, t % 3600 / 60, t % 60},
-                      text_field(r.item_name));
   }
-
-  train.heading("[rallentamenti]");
-  for (int64_t c = 0; c <= n; ++c) {
-    const TrackCell& cell = tr.cells[static_cast<size_t>(c)];
-    if (cell.kind != model::kSlowdownStart) continue;
-    int64_t e = c;
-    for (int64_t j = c + 1; j <= n; ++j) {
-      if (tr.cells[static_cast<size_t>(j)].kind == model::kSlowdownEnd) {
-        e = j;
-        break;
-      }
-      if (tr.cells[static_cast<size_t>(j)].kind == model::kSlowdownStart) break;
-    }
-    const int64_t x = placed(c);
-    const int64_t h = c - 25;
-    const bool before_warning =
-        x > 1500 && h >= 0 && tr.cells[static_cast<size_t>(h)].kind == model::kBeforeWarning;
-    train.row("rallentamento",
-              {x, cell.value1, (e - c) * kLength, cell.value3, before_warning ? 1 : 0, cell.value2},
-              x);
-  }
-
-  train.heading("[segnali]");
-  for (int64_t c = 0; c <= n; ++c) {
-    const TrackCell& cell = tr.cells[static_cast<size_t>(c)];
-    if (cell.kind != model::kSignal) continue;
-    model::SignalCodes k =
-        model::signal_codes_of(cell.value1, cell.value2, cell.value3, cell.value4);
-    // The approach mark two cells before holds (sx x 3 + dx) x 10 + 1 in 8
-    // bits: where the codes' last digit does not give it, the mark says
-    // which sides the row had.
-    if (c >= 2) {
-      const auto mark_of = [](int64_t q) { return static_cast<uint8_t>(q * 10 + 1); };
-      const uint8_t mark = tr.cells[static_cast<size_t>(c - 2)].approach_mark;
-      const int64_t sides = int64_t{k.sx} * 3 + k.dx;
-      if (mark_of(sides) != mark) {
-        for (int64_t q = 0; q < 256; ++q) {
-          if (mark_of(q) != mark) continue;
-          const std::optional<int64_t> rapp = signal_rapp(cell.value4, q);
-          if (!rapp) continue;
-          if (cell.signal_time != 0 && q / 3 != 2) continue;  // only sx 2 keeps a time
-          k.sx = static_cast<int>(q / 3);
-          k.dx = static_cast<int>(q % 3);
-          k.rapp = static_cast<int>(*rapp);
-          break;
-        }
-      }
-    }
-    int64_t tempo = 0;
-    if (cell.signal_time != 0)
-      tempo = cell.signal_time <= 100 ? cell.signal_time + 256 : cell.signal_time;
-    train.row("segnale", {placed(c), k.sx, k.s1, k.s2, k.s3, k.rapp, k.dx, k.d1, k.d2, k.d3, tempo},
-              placed(c));
-  }
-
-  if (!speed_marks.empty()) {
-    train.heading("[abbattimenti]");
-    for (const auto& [cell, value] : speed_marks)
-      train.row("abbattimento", {cell * kLength, value}, cell * kLength);
-  }
+  while (next_heading < std::size(kAlwaysShown)) heading(kAlwaysShown[next_heading++]);
   train.heading("[codici]");
   train.heading("[fine]");
 
@@ -729,11 +668,6 @@ Recompiled compile_in_memory(platform::MemoryFileSystem& memory, platform::FileS
   app::memorizza_percorso(s, with_line_file ? 1 : 0);
   Recompiled out;
   out.error_code = s.error_code;
-  out.station_took_train_item =
-      s.warning_count > static_cast<int64_t>(s.warnings.size()) ||
-      std::any_of(s.warnings.begin(), s.warnings.end(), [](const model::Warning& w) {
-        return w.id == model::WarningId::kStopOverTrainItem;
-      });
   const std::string line_path = platform::join_path(kMemoryFolder, model::line_file_name(s));
   if (with_line_file && memory.kind(line_path) == platform::FileKind::kRegular)
     out.line_file = memory.take(line_path);

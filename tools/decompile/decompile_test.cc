@@ -251,23 +251,64 @@ TEST(Decompile, SmallSetsComeBackExactWithTheirRows) {
   }
 }
 
-// Not given back yet: a signal read before a station whose stop cell then
-// takes its cell leaves values there that no row order of decompile's
-// gives. The round trip says so, with where the files differ, and the
-// compile says it flagged the set.
-TEST(Decompile, ASignalUnderAStopCellIsToldNotExact) {
-  const std::string train =
-      "[generale]\r\nnumero vetture, 5\r\n"
-      "segnale, 200, 1, 3, 4, 0, 0, 0, 0, 0, 0, 0\r\n"
-      "stazione, 0, 8, 300, 1, 0, 0, 4, 1, 0, 2, 1, 1, 1, 7, 29, 0, ALFA\r\n"
-      "[fine]\r\n";
-  const Recompiled set = compile_texts("LINEA", "T1", route_with("", ""), train, true);
-  ASSERT_EQ(set.error_code, 0);
-  EXPECT_TRUE(set.station_took_train_item);
-  const Decompiled d =
-      decompile_set(CompiledBytes{"LINEA", "T1", set.line_file, set.station_file, set.track_file});
-  EXPECT_FALSE(d.exact);
-  EXPECT_FALSE(d.differences.empty());
+// Rows whose cells a later row changed: a signal or a slowdown read before
+// a station whose stop cell then took one of its cells, and approach marks
+// that a later signal or station wrote over. Each set comes back exact, the
+// rows in the order given (each a row's squeezed start, found in turn).
+TEST(Decompile, RowsWhoseOrderMattersComeBackInThatOrder) {
+  const std::string beta =
+      "stazione, 5000, 1, 300, 1, 0, 0, 4, 1, 0, 2, 1, 1, 1, 7, 39, 0, BETA\r\n";
+  struct Case {
+    const char* name;
+    std::string train_body;  // after the first station
+    std::vector<std::string> in_order;
+  };
+  const std::vector<Case> cases = {
+      {"a signal under the stop cell: its marks and values past value1 stay",
+       "segnale, 5050, 2, 3, 4, 5, 7, 1, 2, 3, 4, 50\r\n" + beta,
+       {"segnale,5050,2,0,4,5,7,1,0,3,4,101", "stazione,5000"}},
+      {"a signal under the stop cell with nothing but its marks",
+       "segnale, 5050, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0\r\n" + beta,
+       {"segnale,5050", "stazione,5000"}},
+      {"a signal whose marks the station overwrote in part",
+       "segnale, 5150, 1, 3, 4, 0, 0, 0, 0, 0, 0, 0\r\n" + beta,
+       {"segnale,5150", "stazione,5000"}},
+      {"two signals, the nearer read last",
+       "segnale, 8000, 1, 3, 4, 0, 0, 0, 0, 0, 0, 0\r\nsegnale, 7900, 2, 3, 4, 0, 0, 1, 0, 0, 0, "
+       "0\r\n",
+       {"segnale,8000", "segnale,7900"}},
+      {"a slowdown start under the stop cell, with its warning",
+       "rallentamento, 5050, 30, 500, 1, 1, 2\r\n" + beta,
+       {"rallentamento,5050,30,500,1,1,2", "stazione,5000"}},
+      {"a slowdown start under the stop cell, no warning before 1 500 m",
+       "rallentamento, 1050, 30, 500, 1, 0, 2\r\n"
+       "stazione, 1000, 1, 300, 1, 0, 0, 4, 1, 0, 2, 1, 1, 1, 7, 39, 0, BETA\r\n",
+       {"rallentamento,1050,30,500,1,0,2", "stazione,1000"}},
+      {"a slowdown end under the stop cell",
+       "rallentamento, 4550, 30, 500, 0, 0, 7\r\n" + beta,
+       {"rallentamento,4550,30,500,0,0,7", "stazione,5000"}},
+      {"a slowdown warning under the stop cell",
+       "rallentamento, 6250, 30, 500, 1, 0, 2\r\n" + beta,
+       {"rallentamento,6250,30,500,1,0,2", "stazione,5000"}},
+      {"a cell before a slowdown warning under the stop cell",
+       "rallentamento, 6350, 30, 500, 1, 1, 0\r\n" + beta,
+       {"rallentamento,6350,30,500,1,1,0", "stazione,5000"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t error = -1;
+    const CompiledBytes set =
+        compiled("LINEA", "T1", route_with("", ""), train_with(c.train_body), true, &error);
+    ASSERT_EQ(error, 0);
+    const Decompiled d = decompile_set(set);
+    EXPECT_TRUE(d.exact) << joined(d) << d.train_text;
+    const std::string train = squeezed(d.train_text);
+    size_t at = 0;
+    for (const std::string& row : c.in_order) {
+      at = train.find("\n" + row, at);
+      ASSERT_NE(at, std::string::npos) << row << "\n" << train;
+    }
+  }
 }
 
 TEST(RowChanges, TellsChangesAsRows) {

@@ -20,7 +20,7 @@ void RowWriter::heading(std::string text) {
   lines_.push_back(std::move(line));
 }
 
-void RowWriter::row(std::string keyword, std::initializer_list<int64_t> values, int64_t position,
+void RowWriter::row(std::string keyword, const std::vector<int64_t>& values, int64_t position,
                     std::string note) {
   Line line;
   line.keyword = std::move(keyword);
@@ -38,7 +38,7 @@ void RowWriter::sign_row(int64_t position, std::string text) {
   ++rows_;
 }
 
-void RowWriter::station_row(std::initializer_list<int64_t> values, std::string name) {
+void RowWriter::station_row(const std::vector<int64_t>& values, std::string name) {
   Line line;
   line.keyword = "stazione";
   for (int64_t v : values) line.cells.push_back(std::to_string(v));

@@ -15,7 +15,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -26,11 +25,11 @@ class RowWriter {
   void heading(std::string text);
   // keyword, v1, v2, ... and, for a position >= 0, its kilometre; `note`
   // (which must follow the rules above) replaces the kilometre.
-  void row(std::string keyword, std::initializer_list<int64_t> values, int64_t position = -1,
+  void row(std::string keyword, const std::vector<int64_t>& values, int64_t position = -1,
            std::string note = {});
   void sign_row(int64_t position, std::string text);
   // The sixteen numbers of a station row, then its name.
-  void station_row(std::initializer_list<int64_t> values, std::string name);
+  void station_row(const std::vector<int64_t>& values, std::string name);
   void clock_row(int64_t hours, int64_t minutes, int64_t seconds);
 
   std::string text() const;

@@ -1,0 +1,421 @@
+#include "tools/decompile/train_items.h"
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <queue>
+#include <utility>
+
+#include "model/approach_marks.h"
+#include "model/cell_values.h"
+#include "model/scenario.h"
+#include "model/track_geometry.h"
+#include "platform/rounding.h"
+
+namespace decompile {
+
+const char* keyword_of(TrainItemRow::Section section) {
+  switch (section) {
+    case TrainItemRow::Section::kStations:
+      return "stazione";
+    case TrainItemRow::Section::kSlowdowns:
+      return "rallentamento";
+    case TrainItemRow::Section::kSignals:
+      return "segnale";
+    case TrainItemRow::Section::kSpeedMarks:
+      return "abbattimento";
+  }
+  return "";
+}
+
+const char* heading_of(TrainItemRow::Section section) {
+  switch (section) {
+    case TrainItemRow::Section::kStations:
+      return "[stazioni]";
+    case TrainItemRow::Section::kSlowdowns:
+      return "[rallentamenti]";
+    case TrainItemRow::Section::kSignals:
+      return "[segnali]";
+    case TrainItemRow::Section::kSpeedMarks:
+      return "[abbattimenti]";
+  }
+  return "";
+}
+
+namespace {
+
+using model::TrackCell;
+using Section = TrainItemRow::Section;
+
+constexpr int kLength = model::kCellLength;
+// A slowdown's warning stands 24 cells (1 200 m) before its start, and only
+// for a start beyond 1 500 m; the four cells before the warning follow it.
+constexpr int64_t kWarningCells = model::kWarningDistance / kLength;
+constexpr int64_t kWarnedFrom = 1500;
+
+int64_t placed(int64_t cell) { return (cell - 1) * kLength; }
+
+// The rapp of a signal row whose value4 (rapp x 10 + sides, kept in 16
+// bits) and sides are known: the plain quotient where there is one, else
+// the rapp in 0 .. 32767 whose ten times wrapped to those 16 bits (10 is 2 x
+// 5, and 5 has an inverse modulo 2^15); none when value4 - sides is odd.
+std::optional<int64_t> signal_rapp(int64_t value4, int64_t sides) {
+  const int64_t d = value4 - sides;
+  if (d % 10 == 0) return d / 10;
+  const uint32_t low = static_cast<uint16_t>(d);
+  if (low % 2 != 0) return std::nullopt;
+  constexpr uint32_t kInverseOf5 = 19661;  // 5 x 19661 = 3 x 32768 + 1
+  return static_cast<int64_t>(low / 2 * kInverseOf5 % 32768);
+}
+
+// One row to write, and what of the cells it writes matters to the order.
+struct Item {
+  TrainItemRow row;
+  model::ApproachMarks marks;
+  std::vector<int64_t> cells;  // cells it places (a stop cell may take them)
+  int64_t stop_cell = -1;      // a station's
+};
+
+class Reader {
+ public:
+  Reader(const tools::StationFile& st, const tools::TrackFile& tr) : st_(st), tr_(tr) {}
+
+  TrainItems read(int stations, const std::map<int64_t, int>& speed_marks) {
+    read_stations(stations);
+    read_slowdowns();
+    read_signals();
+    for (const auto& [cell, value] : speed_marks) {
+      Item item;
+      item.row.section = Section::kSpeedMarks;
+      item.row.values = {cell * kLength, value};
+      item.row.position = cell * kLength;
+      items_.push_back(std::move(item));
+    }
+    TrainItems out;
+    for (size_t i : order()) out.rows.push_back(std::move(items_[i].row));
+    out.hidden = std::move(hidden_);
+    out.notes = std::move(notes_);
+    return out;
+  }
+
+ private:
+  const TrackCell* at(int64_t c) const {
+    if (c < 0 || c >= static_cast<int64_t>(tr_.cells.size())) return nullptr;
+    return &tr_.cells[static_cast<size_t>(c)];
+  }
+  bool has_kind(int64_t c, uint8_t kind) const {
+    const TrackCell* cell = at(c);
+    return cell != nullptr && cell->kind == kind;
+  }
+  // A stop cell that nothing else is given back under yet.
+  bool free_stop(int64_t c) const { return stops_.count(c) != 0 && hidden_.count(c) == 0; }
+
+  void hide(int64_t c, const std::string& what) {
+    hidden_.insert(c);
+    notes_.push_back("cell " + std::to_string(c) + ": the stop cell of a station took " + what +
+                     " whose row was read before the station's; the row comes back before it");
+  }
+
+  void read_stations(int stations) {
+    for (int slot = 1; slot <= stations; ++slot) {
+      const model::ItemRecord& r = st_.slots[static_cast<size_t>(slot)];
+      const int kind = r.item_kind;
+      const int64_t pos = r.item_position;
+      int64_t length = 0;
+      int64_t field6 = r.item_byte3;
+      if (kind >= 5 && kind <= 8) {
+        length = pos - r.area_start;
+      } else {
+        length = 2 * (pos - r.area_start);
+        if (slot == 1 && int64_t{r.area_end} - (pos + length / 2) == 50) field6 = 1;
+      }
+      const int64_t t = r.item_time;
+      Item item;
+      item.row.section = Section::kStations;
+      item.row.values = {pos,          kind,         length,        r.item_flag,
+                         r.item_byte4, field6,       r.item_word1,  r.item_word2,
+                         r.item_byte1, r.item_word3, r.item_word4,  r.item_word5,
+                         r.item_byte2, t / 3600,     t % 3600 / 60, t % 60};
+      item.row.name = r.item_name;
+      item.row.position = pos;
+      item.marks = model::station_approach_marks(kind, r.area_end);
+      if (model::station_on_track(kind)) {
+        const int64_t stop = model::station_stop_cell(r.area_end);
+        if (has_kind(stop, model::kStationStop) && at(stop)->value1 == slot) {
+          item.stop_cell = stop;
+          stops_[stop] = items_.size();
+        }
+      }
+      items_.push_back(std::move(item));
+    }
+  }
+
+  // ---- Slowdowns ----
+
+  struct Slowdown {
+    int64_t start = 0, end = 0;
+    int64_t speed = 0, flag = 0, d_v = 0;
+  };
+
+  void read_slowdowns() {
+    std::map<int64_t, Slowdown> found;  // by start cell
+    const int64_t n = static_cast<int64_t>(tr_.cells.size()) - 1;
+    for (int64_t c = 0; c <= n; ++c) {
+      const TrackCell& cell = *at(c);
+      if (cell.kind == model::kSlowdownStart)
+        found[c] = {c, c, cell.value1, cell.value3, cell.value2};
+    }
+    // A warning whose start a stop cell took: the warning gives its speed
+    // and d_v, the stop cell kept its flag.
+    for (int64_t w = 0; w + kWarningCells <= n; ++w) {
+      if (!has_kind(w, model::kSlowdownWarning)) continue;
+      const int64_t c = w + kWarningCells;
+      if (!free_stop(c) || placed(c) <= kWarnedFrom) continue;
+      const TrackCell& stop = *at(c);
+      if (stop.value2 != at(w)->value2) continue;
+      found[c] = {c, c, at(w)->value1, stop.value3, stop.value2};
+      hide(c, "a slowdown's start");
+    }
+    // Each start's end: the first end cell after it, before the next start.
+    std::set<int64_t> ends;
+    for (int64_t c = 0; c <= n; ++c)
+      if (has_kind(c, model::kSlowdownEnd)) ends.insert(c);
+    const auto pair_ends = [&] {
+      std::set<int64_t> left = ends;
+      for (auto it = found.begin(); it != found.end(); ++it) {
+        const auto next = std::next(it);
+        const int64_t limit = next == found.end() ? n + 1 : next->first;
+        const auto e = left.upper_bound(it->first);
+        if (e != left.end() && *e < limit) {
+          it->second.end = *e;
+          left.erase(e);
+        }
+      }
+      return left;
+    };
+    // An end with no start: the start is under the nearest stop cell before
+    // it, which kept the end's flag and d_v (a start with a warning is found
+    // above).
+    for (int64_t e : pair_ends()) {
+      for (int64_t c = e - 1; c >= 0; --c) {
+        if (found.count(c) != 0 || ends.count(c) != 0) break;
+        if (!free_stop(c)) continue;
+        const TrackCell& stop = *at(c);
+        const TrackCell& end = *at(e);
+        if (placed(c) > kWarnedFrom || stop.value2 != end.value2 || stop.value3 != end.value3)
+          break;
+        found[c] = {c, e, end.value1, end.value3, end.value2};
+        hide(c, "a slowdown's start");
+        break;
+      }
+    }
+    pair_ends();
+    // A start with no end: where its flag or d_v is not 0, a stop cell after
+    // it that kept them took its end (with both 0 the end left nothing, and
+    // a slowdown of length 0 gives the same cells).
+    for (auto it = found.begin(); it != found.end(); ++it) {
+      Slowdown& s = it->second;
+      if (s.end != s.start || (s.flag == 0 && s.d_v == 0)) continue;
+      const auto next = std::next(it);
+      const int64_t limit = next == found.end() ? n + 1 : next->first;
+      for (int64_t c = s.start + 1; c < limit; ++c) {
+        if (!free_stop(c)) continue;
+        if (at(c)->value2 != s.d_v || at(c)->value3 != s.flag) continue;
+        s.end = c;
+        hide(c, "a slowdown's end");
+        break;
+      }
+    }
+
+    for (const auto& [start, s] : found) {
+      const int64_t x = placed(start);
+      const bool warned = x > kWarnedFrom;
+      // The four cells before the warning hold 1 .. 4 counting back.
+      bool before_warning = false;
+      for (int64_t k = 0; k < 4 && warned; ++k) {
+        const TrackCell* cell = at(start - kWarningCells - 1 - k);
+        if (cell != nullptr && cell->kind == model::kBeforeWarning && cell->value1 == k + 1)
+          before_warning = true;
+      }
+      Item item;
+      item.row.section = Section::kSlowdowns;
+      item.row.values = {x,    s.speed, (s.end - start) * kLength, s.flag, before_warning ? 1 : 0,
+                         s.d_v};
+      item.row.position = x;
+      item.cells = {start, s.end};
+      if (warned) item.cells.push_back(start - kWarningCells);
+      for (int64_t k = 0; k < 4 && before_warning; ++k)
+        item.cells.push_back(start - kWarningCells - 1 - k);
+      // A warning or the cells before it that a stop cell took.
+      for (int64_t c : item.cells) {
+        if (c == start || c == s.end || !free_stop(c)) continue;
+        hide(c, c == start - kWarningCells ? "a slowdown's warning"
+                                           : "a cell before a slowdown's warning");
+      }
+      items_.push_back(std::move(item));
+    }
+  }
+
+  // ---- Signals ----
+
+  // The sides (sx x 3 + dx) of a signal at cell c whose cell holds value4
+  // and signal_time: of those that keep value4 and the time, the one whose
+  // marks the most cells kept (marks at `overwritten` cells and marks of 0
+  // do not count),
+  // the plain reading of value4 on a tie. No sides when none fits.
+  struct Sides {
+    int64_t sides = 0;
+    int matches = 0;
+  };
+  std::optional<Sides> signal_sides(int64_t c, int16_t value4, uint8_t time,
+                                    const model::ApproachMarks* overwritten) const {
+    const auto matches = [&](int64_t q) {
+      int count = 0;
+      for (const model::ApproachMark& m : model::signal_approach_marks(c, q)) {
+        if (overwritten != nullptr &&
+            std::any_of(overwritten->begin(), overwritten->end(),
+                        [&](const model::ApproachMark& o) { return o.cell == m.cell; }))
+          continue;
+        // A cell no row marked holds 0: a mark of 0 shows nothing.
+        if (m.value != 0 && at(m.cell) != nullptr && at(m.cell)->approach_mark == m.value) ++count;
+      }
+      return count;
+    };
+    const auto fits = [&](int64_t q) {
+      return signal_rapp(value4, q).has_value() && (time == 0 || (q >= 0 && q / 3 == 2));
+    };
+    std::optional<Sides> best;
+    const int64_t plain = value4 % 10;
+    if (fits(plain)) best = Sides{plain, matches(plain)};
+    // The sides in 0 .. 255 whose mark j is the one at cell c - 2j: 10q + j
+    // = mark modulo 256, so 5q = (mark - j) / 2 modulo 128 (77 x 5 = 3 x 128
+    // + 1).
+    for (const model::ApproachMark& m : model::signal_approach_marks(c, 0)) {
+      const int j = m.value;  // sides 0 give the plain j
+      if (at(m.cell) == nullptr) continue;
+      const int d = (at(m.cell)->approach_mark - j + 256) % 256;
+      if (d % 2 != 0) continue;
+      const int64_t q0 = d / 2 * 77 % 128;
+      for (int64_t q : {q0, q0 + 128}) {
+        if (q == plain || !fits(q)) continue;
+        const int count = matches(q);
+        if (!best || count > best->matches) best = Sides{q, count};
+      }
+    }
+    return best;
+  }
+
+  void add_signal(int64_t c, const TrackCell& cell, int64_t sides) {
+    model::SignalCodes k =
+        model::signal_codes_of(cell.value1, cell.value2, cell.value3, cell.value4);
+    k.sx = static_cast<int>(sides / 3);
+    k.dx = static_cast<int>(sides % 3);
+    k.rapp = static_cast<int>(*signal_rapp(cell.value4, sides));
+    int64_t tempo = 0;
+    if (cell.signal_time != 0)
+      tempo = cell.signal_time <= 100 ? cell.signal_time + 256 : cell.signal_time;
+    Item item;
+    item.row.section = Section::kSignals;
+    item.row.values = {placed(c), k.sx, k.s1, k.s2, k.s3, k.rapp, k.dx, k.d1, k.d2, k.d3, tempo};
+    item.row.position = placed(c);
+    item.marks = model::signal_approach_marks(c, sides);
+    item.cells = {c};
+    items_.push_back(std::move(item));
+  }
+
+  void read_signals() {
+    const int64_t n = static_cast<int64_t>(tr_.cells.size()) - 1;
+    for (int64_t c = 0; c <= n; ++c) {
+      const TrackCell& cell = *at(c);
+      if (cell.kind == model::kSignal) {
+        const std::optional<Sides> sides = signal_sides(c, cell.value4, cell.signal_time, nullptr);
+        add_signal(c, cell, sides ? sides->sides : cell.value4 % 10);
+        continue;
+      }
+      // A signal under a stop cell: its marks that the station did not
+      // overwrite, or its time (which nothing else at a stop cell sets).
+      if (!free_stop(c)) continue;
+      const Item& station = items_[stops_.at(c)];
+      const std::optional<Sides> sides =
+          signal_sides(c, cell.value4, cell.signal_time, &station.marks);
+      if (!sides || (sides->matches == 0 && cell.signal_time == 0)) continue;
+      TrackCell kept = cell;
+      kept.value1 = 0;  // the station's slot: the signal's own s1 and d1 are lost
+      add_signal(c, kept, sides->sides);
+      hide(c, "a signal");
+    }
+  }
+
+  // ---- The order ----
+
+  // Every item once, in the order the rows are to be read.
+  std::vector<size_t> order() const {
+    const size_t count = items_.size();
+    std::vector<std::vector<size_t>> after(count);  // i must come before each of after[i]
+    std::vector<int> before(count, 0);
+    const auto edge = [&](size_t a, size_t b) {
+      if (a == b) return;
+      after[a].push_back(b);
+      ++before[b];
+    };
+    // A row hidden under a stop cell comes before the station.
+    for (size_t i = 0; i < count; ++i)
+      for (int64_t c : items_[i].cells) {
+        const auto stop = stops_.find(c);
+        if (stop != stops_.end() && items_[i].row.section != Section::kStations)
+          edge(i, stop->second);
+      }
+    // Stations keep their slots' order.
+    for (size_t i = 1; i < count; ++i)
+      if (items_[i].row.section == Section::kStations) edge(i - 1, i);
+    // A cell's approach mark is the last writer's: those that wrote another
+    // value come before the last of those that wrote the value it kept.
+    std::map<int64_t, std::vector<std::pair<size_t, uint8_t>>> writers;
+    for (size_t i = 0; i < count; ++i)
+      for (const model::ApproachMark& m : items_[i].marks) writers[m.cell].emplace_back(i, m.value);
+    for (const auto& [cell, list] : writers) {
+      if (list.size() < 2 || at(cell) == nullptr) continue;
+      const uint8_t kept = at(cell)->approach_mark;
+      std::optional<size_t> last;
+      for (const auto& [i, value] : list)
+        if (value == kept) last = i;
+      if (!last) continue;
+      for (const auto& [i, value] : list)
+        if (value != kept) edge(i, *last);
+    }
+    // The usual order wherever the rows leave a choice; rows in a cycle (a
+    // set no order of rows gives) in the usual order at the end.
+    std::priority_queue<size_t, std::vector<size_t>, std::greater<>> ready;
+    for (size_t i = 0; i < count; ++i)
+      if (before[i] == 0) ready.push(i);
+    std::vector<size_t> out;
+    std::vector<bool> done(count, false);
+    while (!ready.empty()) {
+      const size_t i = ready.top();
+      ready.pop();
+      out.push_back(i);
+      done[i] = true;
+      for (size_t j : after[i])
+        if (--before[j] == 0) ready.push(j);
+    }
+    for (size_t i = 0; i < count; ++i)
+      if (!done[i]) out.push_back(i);
+    return out;
+  }
+
+  const tools::StationFile& st_;
+  const tools::TrackFile& tr_;
+  std::vector<Item> items_;
+  std::map<int64_t, size_t> stops_;  // stop cell -> its station's item
+  std::set<int64_t> hidden_;
+  std::vector<std::string> notes_;
+};
+
+}  // namespace
+
+TrainItems train_items(const tools::StationFile& station, const tools::TrackFile& track,
+                       int stations, const std::map<int64_t, int>& speed_marks) {
+  return Reader(station, track).read(stations, speed_marks);
+}
+
+}  // namespace decompile
