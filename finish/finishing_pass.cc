@@ -13,10 +13,6 @@ int16_t minimo(int16_t x, int16_t y) { return x > y ? y : x; }
 
 namespace {
 
-// The value that every mark of the pass carries, and the most that an
-// existing mark before a warning's signal may keep.
-constexpr int16_t kMarkValue = 180;
-
 // Slowdowns at model::kSlowSpeedLimit or above get only the marks before
 // their start.
 using model::kSlowSpeedLimit;

@@ -19,6 +19,10 @@
 
 namespace finish {
 
+// The value that every mark of the pass carries, and the most that an
+// existing mark before a warning's signal may keep.
+inline constexpr int16_t kMarkValue = 180;
+
 // The smaller of two values; `x` on a tie.
 int16_t minimo(int16_t x, int16_t y);
 

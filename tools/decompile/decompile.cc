@@ -16,6 +16,7 @@
 #include "app/compile_pass.h"
 #include "compiled/compiled_reader.h"
 #include "finish/errore.h"
+#include "finish/finishing_pass.h"
 #include "model/cell_values.h"
 #include "model/compiled_files.h"
 #include "model/item_views.h"
@@ -650,6 +651,9 @@ class CheckingFileSystem : public platform::ForwardingFileSystem {
 
 const std::string kMemoryFolder = "/decompile";
 
+// Compiles at most, each adding one speed-mark row of 180.
+constexpr int kMarkRounds = 32;
+
 // Compiles the two texts through the compile pass, `files` over `memory`
 // (memory itself, or a CheckingFileSystem over it), and takes the three
 // files out of memory; the line file is missing where none was written.
@@ -745,19 +749,24 @@ Decompiled decompile_set(const CompiledBytes& set, const StationFile& station,
   out.curves = set.line_file.has_value();
   if (!out.curves) out.notes.push_back("the set has no line file: the route has no curve rows");
 
-  // Speed marks: kind 13 always comes from a row, kind 12 only where the
-  // finishing pass does not place the same mark by itself. Found by
-  // compiling: rows are added for the marks the compile did not place.
+  // Speed marks: kind 13 always comes from a row, and so does kind 12 with
+  // a value other than the finishing pass's 180. A mark of 180 comes from a
+  // row only where the finishing pass does not place one there by itself;
+  // and a row's mark moves the pass's marks after it. Found by compiling:
+  // each round adds a row for the first mark of 180 the compile did not
+  // place.
   std::map<int64_t, int> speed_marks;
   const int64_t n = in.track.cell_count();
   for (int64_t c = 0; c <= n; ++c) {
-    if (in.track.cells[static_cast<size_t>(c)].kind == model::kSpeedMarkWithoutValue)
-      speed_marks[c] = 0;
+    const TrackCell& cell = in.track.cells[static_cast<size_t>(c)];
+    if (cell.kind == model::kSpeedMarkWithoutValue) speed_marks[c] = 0;
+    if (cell.kind == model::kSpeedMark && cell.value1 != finish::kMarkValue)
+      speed_marks[c] = cell.value1 >= 1 ? cell.value1 : cell.value1 + 65536;
   }
   Texts texts;
   Proof proof;
   bool compiled = false;
-  for (int round = 0; round < 4; ++round) {
+  for (int round = 0; round < kMarkRounds; ++round) {
     std::vector<std::string> notes;
     texts = build_texts(in, speed_marks, notes);
     if (round == 0) out.notes.insert(out.notes.end(), notes.begin(), notes.end());
@@ -787,8 +796,9 @@ Decompiled decompile_set(const CompiledBytes& set, const StationFile& station,
         if (want.kind != model::kSpeedMark) continue;
         if (got.kind == model::kSpeedMark && got.value1 == want.value1) continue;
         if (speed_marks.count(c) != 0) continue;
-        speed_marks[c] = want.value1 >= 1 ? want.value1 : want.value1 + 65536;
+        speed_marks[c] = want.value1;
         added = true;
+        break;
       }
     }
     if (!added) break;

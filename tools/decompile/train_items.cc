@@ -155,6 +155,7 @@ class Reader {
   struct Slowdown {
     int64_t start = 0, end = 0;
     int64_t speed = 0, flag = 0, d_v = 0;
+    bool paired = false;  // end found (else the start is its end: length 0)
   };
 
   void read_slowdowns() {
@@ -176,52 +177,58 @@ class Reader {
       found[c] = {c, c, at(w)->value1, stop.value3, stop.value2};
       hide(c, "a slowdown's start");
     }
-    // Each start's end: the first end cell after it, before the next start.
+    // Each start's end: an end cell holding the start's values, the nearest
+    // after it, else the nearest before it (a negative length). Slowdowns
+    // with the same values may swap ends: they give the same cells.
     std::set<int64_t> ends;
     for (int64_t c = 0; c <= n; ++c)
       if (has_kind(c, model::kSlowdownEnd)) ends.insert(c);
-    const auto pair_ends = [&] {
-      std::set<int64_t> left = ends;
-      for (auto it = found.begin(); it != found.end(); ++it) {
-        const auto next = std::next(it);
-        const int64_t limit = next == found.end() ? n + 1 : next->first;
-        const auto e = left.upper_bound(it->first);
-        if (e != left.end() && *e < limit) {
-          it->second.end = *e;
-          left.erase(e);
-        }
-      }
-      return left;
+    const auto holds = [&](const Slowdown& s, int64_t e) {
+      const TrackCell& cell = *at(e);
+      return cell.value1 == s.speed && cell.value2 == s.d_v && cell.value3 == s.flag;
     };
+    std::set<int64_t> orphans = ends;
+    for (auto& [start, s] : found) {
+      for (auto e = orphans.upper_bound(start); e != orphans.end(); ++e) {
+        if (!holds(s, *e)) continue;
+        s.end = *e;
+        s.paired = true;
+        orphans.erase(e);
+        break;
+      }
+    }
+    for (auto& [start, s] : found) {
+      for (auto e = orphans.lower_bound(start); e != orphans.begin() && !s.paired;) {
+        --e;
+        if (!holds(s, *e)) continue;
+        s.end = *e;
+        s.paired = true;
+        orphans.erase(e);
+        break;
+      }
+    }
     // An end with no start: the start is under the nearest stop cell before
-    // it, which kept the end's flag and d_v (a start with a warning is found
-    // above).
-    for (int64_t e : pair_ends()) {
-      for (int64_t c = e - 1; c >= 0; --c) {
-        if (found.count(c) != 0 || ends.count(c) != 0) break;
-        if (!free_stop(c)) continue;
-        const TrackCell& stop = *at(c);
-        const TrackCell& end = *at(e);
-        if (placed(c) > kWarnedFrom || stop.value2 != end.value2 || stop.value3 != end.value3)
-          break;
-        found[c] = {c, e, end.value1, end.value3, end.value2};
+    // it that kept the end's d_v and flag, at or before 1 500 m (a later
+    // start would have left a warning, found above).
+    for (int64_t e : orphans) {
+      const TrackCell& end = *at(e);
+      for (int64_t c = std::min<int64_t>(e - 1, kWarnedFrom / kLength + 1); c >= 0; --c) {
+        if (!free_stop(c) || at(c)->value2 != end.value2 || at(c)->value3 != end.value3) continue;
+        found[c] = {c, e, end.value1, end.value3, end.value2, true};
         hide(c, "a slowdown's start");
         break;
       }
     }
-    pair_ends();
-    // A start with no end: where its flag or d_v is not 0, a stop cell after
-    // it that kept them took its end (with both 0 the end left nothing, and
-    // a slowdown of length 0 gives the same cells).
-    for (auto it = found.begin(); it != found.end(); ++it) {
-      Slowdown& s = it->second;
-      if (s.end != s.start || (s.flag == 0 && s.d_v == 0)) continue;
-      const auto next = std::next(it);
-      const int64_t limit = next == found.end() ? n + 1 : next->first;
-      for (int64_t c = s.start + 1; c < limit; ++c) {
-        if (!free_stop(c)) continue;
-        if (at(c)->value2 != s.d_v || at(c)->value3 != s.flag) continue;
+    // A start with no end: where its flag or d_v is not 0, the nearest stop
+    // cell after it that kept them took its end (with both 0 the end left
+    // nothing, and a slowdown of length 0 gives the same cells).
+    for (auto& [start, s] : found) {
+      if (s.paired || (s.flag == 0 && s.d_v == 0)) continue;
+      for (auto stop = stops_.upper_bound(start); stop != stops_.end(); ++stop) {
+        const int64_t c = stop->first;
+        if (!free_stop(c) || at(c)->value2 != s.d_v || at(c)->value3 != s.flag) continue;
         s.end = c;
+        s.paired = true;
         hide(c, "a slowdown's end");
         break;
       }
@@ -258,8 +265,8 @@ class Reader {
 
   // ---- Signals ----
 
-  // The sides (sx x 3 + dx) of a signal at cell c whose cell holds value4
-  // and signal_time: of those that keep value4 and the time, the one whose
+  // The sides (sx x 3 + dx) of a signal at cell c whose cell holds value4:
+  // of those that keep value4, the one whose
   // marks the most cells kept (marks at `overwritten` cells and marks of 0
   // do not count),
   // the plain reading of value4 on a tie. No sides when none fits.
@@ -267,7 +274,7 @@ class Reader {
     int64_t sides = 0;
     int matches = 0;
   };
-  std::optional<Sides> signal_sides(int64_t c, int16_t value4, uint8_t time,
+  std::optional<Sides> signal_sides(int64_t c, int16_t value4,
                                     const model::ApproachMarks* overwritten) const {
     const auto matches = [&](int64_t q) {
       int count = 0;
@@ -281,9 +288,7 @@ class Reader {
       }
       return count;
     };
-    const auto fits = [&](int64_t q) {
-      return signal_rapp(value4, q).has_value() && (time == 0 || (q >= 0 && q / 3 == 2));
-    };
+    const auto fits = [&](int64_t q) { return signal_rapp(value4, q).has_value(); };
     std::optional<Sides> best;
     const int64_t plain = value4 % 10;
     if (fits(plain)) best = Sides{plain, matches(plain)};
@@ -308,8 +313,9 @@ class Reader {
   void add_signal(int64_t c, const TrackCell& cell, int64_t sides) {
     model::SignalCodes k =
         model::signal_codes_of(cell.value1, cell.value2, cell.value3, cell.value4);
-    k.sx = static_cast<int>(sides / 3);
-    k.dx = static_cast<int>(sides % 3);
+    // Only sides count, and sx only for the time, which only sx 2 keeps.
+    k.sx = cell.signal_time != 0 ? 2 : static_cast<int>(sides / 3);
+    k.dx = static_cast<int>(sides - int64_t{k.sx} * 3);
     k.rapp = static_cast<int>(*signal_rapp(cell.value4, sides));
     int64_t tempo = 0;
     if (cell.signal_time != 0)
@@ -328,7 +334,7 @@ class Reader {
     for (int64_t c = 0; c <= n; ++c) {
       const TrackCell& cell = *at(c);
       if (cell.kind == model::kSignal) {
-        const std::optional<Sides> sides = signal_sides(c, cell.value4, cell.signal_time, nullptr);
+        const std::optional<Sides> sides = signal_sides(c, cell.value4, nullptr);
         add_signal(c, cell, sides ? sides->sides : cell.value4 % 10);
         continue;
       }
@@ -336,8 +342,7 @@ class Reader {
       // overwrite, or its time (which nothing else at a stop cell sets).
       if (!free_stop(c)) continue;
       const Item& station = items_[stops_.at(c)];
-      const std::optional<Sides> sides =
-          signal_sides(c, cell.value4, cell.signal_time, &station.marks);
+      const std::optional<Sides> sides = signal_sides(c, cell.value4, &station.marks);
       if (!sides || (sides->matches == 0 && cell.signal_time == 0)) continue;
       TrackCell kept = cell;
       kept.value1 = 0;  // the station's slot: the signal's own s1 and d1 are lost
