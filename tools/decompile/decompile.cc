@@ -754,7 +754,7 @@ Decompiled decompile_set(const CompiledBytes& set, const StationFile& station,
   // row only where the finishing pass does not place one there by itself;
   // and a row's mark moves the pass's marks after it. Found by compiling:
   // each round adds a row for the first mark of 180 the compile did not
-  // place.
+  // place (or for the mark after it, which moved the pass's back).
   std::map<int64_t, int> speed_marks;
   const int64_t n = in.track.cell_count();
   for (int64_t c = 0; c <= n; ++c) {
@@ -796,7 +796,15 @@ Decompiled decompile_set(const CompiledBytes& set, const StationFile& station,
         if (want.kind != model::kSpeedMark) continue;
         if (got.kind == model::kSpeedMark && got.value1 == want.value1) continue;
         if (speed_marks.count(c) != 0) continue;
-        speed_marks[c] = want.value1;
+        // The pass puts a mark one cell back where a row's mark stands: a
+        // missing mark whose next cell holds a mark too is the pass's, and
+        // the row is the next one.
+        const int64_t next = c + 1;
+        const bool row_next = next <= n && speed_marks.count(next) == 0 &&
+                              in.track.cells[static_cast<size_t>(next)].kind == model::kSpeedMark &&
+                              got.kind != model::kSpeedMark;
+        const int64_t row = row_next ? next : c;
+        speed_marks[row] = in.track.cells[static_cast<size_t>(row)].value1;
         added = true;
         break;
       }

@@ -1,6 +1,7 @@
 #include "tools/decompile/train_items.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <queue>
@@ -207,17 +208,20 @@ class Reader {
         break;
       }
     }
-    // An end with no start: the start is under the nearest stop cell before
-    // it that kept the end's d_v and flag, at or before 1 500 m (a later
-    // start would have left a warning, found above).
+    // An end with no start: the start is under the stop cell nearest to it
+    // that kept the end's d_v and flag, at or before 1 500 m (a later start
+    // would have left a warning, found above).
     for (int64_t e : orphans) {
       const TrackCell& end = *at(e);
-      for (int64_t c = std::min<int64_t>(e - 1, kWarnedFrom / kLength + 1); c >= 0; --c) {
+      std::optional<int64_t> start;
+      for (const auto& [c, station] : stops_) {
+        if (placed(c) > kWarnedFrom) break;
         if (!free_stop(c) || at(c)->value2 != end.value2 || at(c)->value3 != end.value3) continue;
-        found[c] = {c, e, end.value1, end.value3, end.value2, true};
-        hide(c, "a slowdown's start");
-        break;
+        if (!start || std::abs(c - e) < std::abs(*start - e)) start = c;
       }
+      if (!start) continue;
+      found[*start] = {*start, e, end.value1, end.value3, end.value2, true};
+      hide(*start, "a slowdown's start");
     }
     // A start with no end: where its flag or d_v is not 0, the nearest stop
     // cell after it that kept them took its end (with both 0 the end left
@@ -266,9 +270,9 @@ class Reader {
   // ---- Signals ----
 
   // The sides (sx x 3 + dx) of a signal at cell c whose cell holds value4:
-  // of those that keep value4, the one whose
-  // marks the most cells kept (marks at `overwritten` cells and marks of 0
-  // do not count),
+  // of those that keep value4, the one with the most marks that the cells
+  // kept and that no other row gives (marks at `overwritten` cells, marks
+  // of 0 and marks another row's plain reading writes there do not count);
   // the plain reading of value4 on a tie. No sides when none fits.
   struct Sides {
     int64_t sides = 0;
@@ -284,7 +288,9 @@ class Reader {
                         [&](const model::ApproachMark& o) { return o.cell == m.cell; }))
           continue;
         // A cell no row marked holds 0: a mark of 0 shows nothing.
-        if (m.value != 0 && at(m.cell) != nullptr && at(m.cell)->approach_mark == m.value) ++count;
+        if (m.value == 0 || at(m.cell) == nullptr || at(m.cell)->approach_mark != m.value) continue;
+        if (given_by_another(m, c)) continue;
+        ++count;
       }
       return count;
     };
@@ -329,8 +335,25 @@ class Reader {
     items_.push_back(std::move(item));
   }
 
+  // Whether a row other than a signal at `source` writes this mark where
+  // the stations' marks and the signals' plain readings place them.
+  bool given_by_another(const model::ApproachMark& mark, int64_t source) const {
+    const auto [from, to] = plain_marks_.equal_range(mark.cell);
+    for (auto it = from; it != to; ++it)
+      if (it->second.first != source && it->second.second == mark.value) return true;
+    return false;
+  }
+
   void read_signals() {
     const int64_t n = static_cast<int64_t>(tr_.cells.size()) - 1;
+    for (const Item& station : items_)
+      for (const model::ApproachMark& m : station.marks)
+        plain_marks_.emplace(m.cell, std::pair<int64_t, uint8_t>{-1, m.value});
+    for (int64_t c = 0; c <= n; ++c) {
+      if (!has_kind(c, model::kSignal)) continue;
+      for (const model::ApproachMark& m : model::signal_approach_marks(c, at(c)->value4 % 10))
+        plain_marks_.emplace(m.cell, std::pair<int64_t, uint8_t>{c, m.value});
+    }
     for (int64_t c = 0; c <= n; ++c) {
       const TrackCell& cell = *at(c);
       if (cell.kind == model::kSignal) {
@@ -412,6 +435,9 @@ class Reader {
   const tools::TrackFile& tr_;
   std::vector<Item> items_;
   std::map<int64_t, size_t> stops_;  // stop cell -> its station's item
+  // cell -> (signal cell, or -1 for a station; mark): the stations' marks
+  // and those of the signals read plainly.
+  std::multimap<int64_t, std::pair<int64_t, uint8_t>> plain_marks_;
   std::set<int64_t> hidden_;
   std::vector<std::string> notes_;
 };
