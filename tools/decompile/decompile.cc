@@ -733,6 +733,61 @@ Recompiled compile_texts(const std::string& line_name, const std::string& train_
                            with_line_file);
 }
 
+namespace {
+
+// One round of decompile: the texts for the speed-mark rows given, compiled.
+struct Attempt {
+  Texts texts;
+  Proof proof;
+  std::vector<std::string> notes;  // of building the texts
+  std::string failure;             // why the texts did not compile, if they did not
+  std::optional<TrackFile> track;  // the track file compiled, where it reads
+};
+
+Attempt attempt(const Reading& in, const CompiledBytes& set,
+                const std::map<int64_t, int>& speed_marks) {
+  Attempt a;
+  a.texts = build_texts(in, speed_marks, a.notes);
+  try {
+    a.proof = prove(set, a.texts.route, a.texts.train);
+  } catch (const platform::RuntimeFailure& e) {
+    a.failure = std::string("the descriptions do not compile: ") + e.what();
+    return a;
+  } catch (const finish::IdentityError&) {
+    a.failure = "the descriptions do not compile: identity error";
+    return a;
+  }
+  try {
+    a.track = tools::read_track_file(a.proof.files.track_file);
+  } catch (const tools::BadFile&) {
+  }
+  return a;
+}
+
+// The first cell whose mark of 180 the compiled track lacks (no row stands
+// there yet): every other mark is a row already.
+std::optional<int64_t> first_missing_mark(const TrackFile& want, const TrackFile& got,
+                                          const std::map<int64_t, int>& speed_marks) {
+  if (got.cells.size() != want.cells.size()) return std::nullopt;
+  for (size_t c = 0; c < want.cells.size(); ++c) {
+    const TrackCell& w = want.cells[c];
+    const TrackCell& g = got.cells[c];
+    if (w.kind != model::kSpeedMark || (g.kind == model::kSpeedMark && g.value1 == w.value1))
+      continue;
+    if (speed_marks.count(static_cast<int64_t>(c)) == 0) return static_cast<int64_t>(c);
+  }
+  return std::nullopt;
+}
+
+size_t differing_cells(const TrackFile& want, const std::optional<TrackFile>& got) {
+  if (!got || got->cells.size() != want.cells.size()) return SIZE_MAX;
+  size_t count = 0;
+  for (size_t c = 0; c < want.cells.size(); ++c) count += want.cells[c] == got->cells[c] ? 0 : 1;
+  return count;
+}
+
+}  // namespace
+
 Decompiled decompile_set(const CompiledBytes& set) {
   const StationFile station = tools::read_station_file(set.station_file);
   const TrackFile track = tools::read_track_file(set.track_file);
@@ -763,54 +818,38 @@ Decompiled decompile_set(const CompiledBytes& set, const StationFile& station,
     if (cell.kind == model::kSpeedMark && cell.value1 != finish::kMarkValue)
       speed_marks[c] = cell.value1 >= 1 ? cell.value1 : cell.value1 + 65536;
   }
-  Texts texts;
-  Proof proof;
-  bool compiled = false;
-  for (int round = 0; round < kMarkRounds; ++round) {
-    std::vector<std::string> notes;
-    texts = build_texts(in, speed_marks, notes);
-    if (round == 0) out.notes.insert(out.notes.end(), notes.begin(), notes.end());
-    try {
-      proof = prove(set, texts.route, texts.train);
-      compiled = true;
-    } catch (const platform::RuntimeFailure& e) {
-      out.notes.push_back(std::string("the descriptions do not compile: ") + e.what());
-      compiled = false;
-      break;
-    } catch (const finish::IdentityError&) {
-      out.notes.push_back("the descriptions do not compile: identity error");
-      compiled = false;
-      break;
-    }
-    TrackFile track;
-    try {
-      track = tools::read_track_file(proof.files.track_file);
-    } catch (const tools::BadFile&) {
-      break;
-    }
-    bool added = false;
-    if (track.cells.size() == in.track.cells.size()) {
-      for (int64_t c = 0; c <= n; ++c) {
-        const TrackCell& want = in.track.cells[static_cast<size_t>(c)];
-        const TrackCell& got = track.cells[static_cast<size_t>(c)];
-        if (want.kind != model::kSpeedMark) continue;
-        if (got.kind == model::kSpeedMark && got.value1 == want.value1) continue;
-        if (speed_marks.count(c) != 0) continue;
-        // The pass puts a mark one cell back where a row's mark stands: a
-        // missing mark whose next cell holds a mark too is the pass's, and
-        // the row is the next one.
-        const int64_t next = c + 1;
-        const bool row_next = next <= n && speed_marks.count(next) == 0 &&
-                              in.track.cells[static_cast<size_t>(next)].kind == model::kSpeedMark &&
-                              got.kind != model::kSpeedMark;
-        const int64_t row = row_next ? next : c;
-        speed_marks[row] = in.track.cells[static_cast<size_t>(row)].value1;
-        added = true;
-        break;
+  Attempt best = attempt(in, set, speed_marks);
+  out.notes.insert(out.notes.end(), best.notes.begin(), best.notes.end());
+  for (int round = 0; round < kMarkRounds && best.track; ++round) {
+    const std::optional<int64_t> missing = first_missing_mark(in.track, *best.track, speed_marks);
+    if (!missing) break;
+    // A row's mark where the pass would put one moves the pass's back a
+    // cell: the row may be the mark after the missing one. Of the two, the
+    // one that leaves fewer cells different.
+    const auto with_row = [&](int64_t cell) {
+      std::map<int64_t, int> marks = speed_marks;
+      marks[cell] = in.track.cells[static_cast<size_t>(cell)].value1;
+      return marks;
+    };
+    std::map<int64_t, int> marks = with_row(*missing);
+    Attempt here = attempt(in, set, marks);
+    const int64_t next = *missing + 1;
+    if (next <= n && speed_marks.count(next) == 0 &&
+        in.track.cells[static_cast<size_t>(next)].kind == model::kSpeedMark) {
+      std::map<int64_t, int> marks_next = with_row(next);
+      Attempt there = attempt(in, set, marks_next);
+      if (differing_cells(in.track, there.track) < differing_cells(in.track, here.track)) {
+        here = std::move(there);
+        marks = std::move(marks_next);
       }
     }
-    if (!added) break;
+    speed_marks = std::move(marks);
+    best = std::move(here);
   }
+  Texts& texts = best.texts;
+  const Proof& proof = best.proof;
+  if (!best.failure.empty()) out.notes.push_back(best.failure);
+  const bool compiled = best.failure.empty();
 
   out.route_text = std::move(texts.route);
   out.train_text = std::move(texts.train);
