@@ -17,6 +17,7 @@
 #include "compiled/compiled_reader.h"
 #include "finish/errore.h"
 #include "finish/finishing_pass.h"
+#include "finish/identity.h"
 #include "model/cell_values.h"
 #include "model/compiled_files.h"
 #include "model/item_views.h"
@@ -799,6 +800,15 @@ Decompiled decompile_set(const CompiledBytes& set) {
 Decompiled decompile_set(const CompiledBytes& set, const StationFile& station,
                          const TrackFile& track, const LineFile* line) {
   const Reading in{station, track, line};
+  // The rows are read off the track as it was before the identity stamps:
+  // cell 1's value1 and value2 held 0 (the stamp checks that) where the
+  // stamps now stand.
+  TrackFile unstamped = track;
+  if (unstamped.cells.size() > 1 && unstamped.cells[1].value1 == finish::kTrackFileMarker) {
+    unstamped.cells[1].value1 = 0;
+    unstamped.cells[1].value2 = 0;
+  }
+  const Reading rows_in{station, unstamped, line};
 
   Decompiled out;
   out.curves = set.line_file.has_value();
@@ -818,7 +828,7 @@ Decompiled decompile_set(const CompiledBytes& set, const StationFile& station,
     if (cell.kind == model::kSpeedMark && cell.value1 != finish::kMarkValue)
       speed_marks[c] = cell.value1 >= 1 ? cell.value1 : cell.value1 + 65536;
   }
-  Attempt best = attempt(in, set, speed_marks);
+  Attempt best = attempt(rows_in, set, speed_marks);
   out.notes.insert(out.notes.end(), best.notes.begin(), best.notes.end());
   for (int round = 0; round < kMarkRounds && best.track; ++round) {
     const std::optional<int64_t> missing = first_missing_mark(in.track, *best.track, speed_marks);
@@ -832,12 +842,12 @@ Decompiled decompile_set(const CompiledBytes& set, const StationFile& station,
       return marks;
     };
     std::map<int64_t, int> marks = with_row(*missing);
-    Attempt here = attempt(in, set, marks);
+    Attempt here = attempt(rows_in, set, marks);
     const int64_t next = *missing + 1;
     if (next <= n && speed_marks.count(next) == 0 &&
         in.track.cells[static_cast<size_t>(next)].kind == model::kSpeedMark) {
       std::map<int64_t, int> marks_next = with_row(next);
-      Attempt there = attempt(in, set, marks_next);
+      Attempt there = attempt(rows_in, set, marks_next);
       if (differing_cells(in.track, there.track) < differing_cells(in.track, here.track)) {
         here = std::move(there);
         marks = std::move(marks_next);

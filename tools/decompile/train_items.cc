@@ -53,6 +53,8 @@ constexpr int kLength = model::kCellLength;
 // for a start beyond 1 500 m; the four cells before the warning follow it.
 constexpr int64_t kWarningCells = model::kWarningDistance / kLength;
 constexpr int64_t kWarnedFrom = 1500;
+// Readings of the signals' sides at most.
+constexpr int kSidesRounds = 4;
 
 int64_t placed(int64_t cell) { return (cell - 1) * kLength; }
 
@@ -272,7 +274,7 @@ class Reader {
   // The sides (sx x 3 + dx) of a signal at cell c whose cell holds value4:
   // of those that keep value4, the one with the most marks that the cells
   // kept and that no other row gives (marks at `overwritten` cells, marks
-  // of 0 and marks another row's plain reading writes there do not count);
+  // of 0 and marks another row as read so far writes there do not count);
   // the plain reading of value4 on a tie. No sides when none fits.
   struct Sides {
     int64_t sides = 0;
@@ -335,10 +337,10 @@ class Reader {
     items_.push_back(std::move(item));
   }
 
-  // Whether a row other than a signal at `source` writes this mark where
-  // the stations' marks and the signals' plain readings place them.
+  // Whether a row other than a signal at `source` writes this mark, as the
+  // stations and the signals read so far place their marks.
   bool given_by_another(const model::ApproachMark& mark, int64_t source) const {
-    const auto [from, to] = plain_marks_.equal_range(mark.cell);
+    const auto [from, to] = known_marks_.equal_range(mark.cell);
     for (auto it = from; it != to; ++it)
       if (it->second.first != source && it->second.second == mark.value) return true;
     return false;
@@ -346,31 +348,52 @@ class Reader {
 
   void read_signals() {
     const int64_t n = static_cast<int64_t>(tr_.cells.size()) - 1;
-    for (const Item& station : items_)
-      for (const model::ApproachMark& m : station.marks)
-        plain_marks_.emplace(m.cell, std::pair<int64_t, uint8_t>{-1, m.value});
-    for (int64_t c = 0; c <= n; ++c) {
-      if (!has_kind(c, model::kSignal)) continue;
-      for (const model::ApproachMark& m : model::signal_approach_marks(c, at(c)->value4 % 10))
-        plain_marks_.emplace(m.cell, std::pair<int64_t, uint8_t>{c, m.value});
-    }
-    for (int64_t c = 0; c <= n; ++c) {
-      const TrackCell& cell = *at(c);
-      if (cell.kind == model::kSignal) {
-        const std::optional<Sides> sides = signal_sides(c, cell.value4, nullptr);
-        add_signal(c, cell, sides ? sides->sides : cell.value4 % 10);
-        continue;
+    // Each signal's sides, read against the stations' marks and the other
+    // signals' plain readings; the marks of the readings chosen then tell
+    // which stop cells hide a signal.
+    const auto know = [&](std::map<int64_t, int64_t>& sides) {
+      known_marks_.clear();
+      for (const Item& station : items_)
+        for (const model::ApproachMark& m : station.marks)
+          known_marks_.emplace(m.cell, std::pair<int64_t, uint8_t>{-1, m.value});
+      for (const auto& [c, q] : sides)
+        for (const model::ApproachMark& m : model::signal_approach_marks(c, q))
+          known_marks_.emplace(m.cell, std::pair<int64_t, uint8_t>{c, m.value});
+    };
+    std::map<int64_t, int64_t> sides;  // signal cell -> sides
+    for (int64_t c = 0; c <= n; ++c)
+      if (has_kind(c, model::kSignal)) sides[c] = at(c)->value4 % 10;
+    // Read again against the readings chosen, until they hold (a reading
+    // that took another signal's marks for its own gives them back).
+    for (int round = 0; round < kSidesRounds; ++round) {
+      know(sides);
+      bool changed = false;
+      for (auto& [c, q] : sides) {
+        const std::optional<Sides> read = signal_sides(c, at(c)->value4, nullptr);
+        if (!read || read->sides == q) continue;
+        q = read->sides;
+        changed = true;
       }
-      // A signal under a stop cell: its marks that the station did not
-      // overwrite, or its time (which nothing else at a stop cell sets).
+      if (!changed) break;
+    }
+    know(sides);
+    // A signal under a stop cell: its marks that the station did not
+    // overwrite, or its time (which nothing else at a stop cell sets).
+    std::set<int64_t> hidden;
+    for (const auto& [c, station] : stops_) {
       if (!free_stop(c)) continue;
-      const Item& station = items_[stops_.at(c)];
-      const std::optional<Sides> sides = signal_sides(c, cell.value4, &station.marks);
-      if (!sides || (sides->matches == 0 && cell.signal_time == 0)) continue;
-      TrackCell kept = cell;
-      kept.value1 = 0;  // the station's slot: the signal's own s1 and d1 are lost
-      add_signal(c, kept, sides->sides);
-      hide(c, "a signal");
+      const std::optional<Sides> read = signal_sides(c, at(c)->value4, &items_[station].marks);
+      if (!read || (read->matches == 0 && at(c)->signal_time == 0)) continue;
+      sides[c] = read->sides;
+      hidden.insert(c);
+    }
+    for (const auto& [c, q] : sides) {
+      TrackCell kept = *at(c);
+      if (hidden.count(c) != 0) {
+        kept.value1 = 0;  // the station's slot: the signal's own s1 and d1 are lost
+        hide(c, "a signal");
+      }
+      add_signal(c, kept, q);
     }
   }
 
@@ -436,8 +459,8 @@ class Reader {
   std::vector<Item> items_;
   std::map<int64_t, size_t> stops_;  // stop cell -> its station's item
   // cell -> (signal cell, or -1 for a station; mark): the stations' marks
-  // and those of the signals read plainly.
-  std::multimap<int64_t, std::pair<int64_t, uint8_t>> plain_marks_;
+  // and those of the signals as read so far.
+  std::multimap<int64_t, std::pair<int64_t, uint8_t>> known_marks_;
   std::set<int64_t> hidden_;
   std::vector<std::string> notes_;
 };
