@@ -15,32 +15,26 @@
 
 namespace decompile {
 
+namespace {
+
+struct SectionNames {
+  const char* keyword;
+  const char* heading;
+};
+// By TrainItemRow::Section.
+constexpr SectionNames kSectionNames[] = {{"stazione", "[stazioni]"},
+                                          {"rallentamento", "[rallentamenti]"},
+                                          {"segnale", "[segnali]"},
+                                          {"abbattimento", "[abbattimenti]"}};
+
+}  // namespace
+
 const char* keyword_of(TrainItemRow::Section section) {
-  switch (section) {
-    case TrainItemRow::Section::kStations:
-      return "stazione";
-    case TrainItemRow::Section::kSlowdowns:
-      return "rallentamento";
-    case TrainItemRow::Section::kSignals:
-      return "segnale";
-    case TrainItemRow::Section::kSpeedMarks:
-      return "abbattimento";
-  }
-  return "";
+  return kSectionNames[static_cast<size_t>(section)].keyword;
 }
 
 const char* heading_of(TrainItemRow::Section section) {
-  switch (section) {
-    case TrainItemRow::Section::kStations:
-      return "[stazioni]";
-    case TrainItemRow::Section::kSlowdowns:
-      return "[rallentamenti]";
-    case TrainItemRow::Section::kSignals:
-      return "[segnali]";
-    case TrainItemRow::Section::kSpeedMarks:
-      return "[abbattimenti]";
-  }
-  return "";
+  return kSectionNames[static_cast<size_t>(section)].heading;
 }
 
 namespace {
