@@ -70,7 +70,6 @@ struct Item {
   TrainItemRow row;
   model::ApproachMarks marks;
   std::vector<int64_t> cells;  // cells it places (a stop cell may take them)
-  int64_t stop_cell = -1;      // a station's
 };
 
 class Reader {
@@ -138,10 +137,8 @@ class Reader {
       item.marks = model::station_approach_marks(kind, r.area_end);
       if (model::station_on_track(kind)) {
         const int64_t stop = model::station_stop_cell(r.area_end);
-        if (has_kind(stop, model::kStationStop) && at(stop)->value1 == slot) {
-          item.stop_cell = stop;
+        if (has_kind(stop, model::kStationStop) && at(stop)->value1 == slot)
           stops_[stop] = items_.size();
-        }
       }
       items_.push_back(std::move(item));
     }
