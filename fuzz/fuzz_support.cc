@@ -57,6 +57,7 @@ bool runs_whole(std::string_view route_text) {
   if (largest_digit_run(route_text) <= kLongestKeptTrack - model::kSpareTrack) return true;
   platform::MemoryFileSystem files;
   model::Scenario s = fresh_scenario(files, 0);
+  const KeptStorage storage(s);
   files.add_file(app_file(model::route_description_name(s)), std::string(route_text));
   try {
     route::read_route_description(s);
@@ -81,6 +82,43 @@ model::Scenario fresh_scenario(platform::MemoryFileSystem& files, int32_t write_
   s.error_code = 0;
   model::clear_item_table(s);
   return s;
+}
+
+namespace {
+
+// The storage between two inputs: empty vectors, their storage kept.
+struct Storage {
+  model::ReusableVector<model::TrackCell> track;
+  model::ReusableVector<double> x;
+  model::ReusableVector<double> y;
+};
+
+Storage& kept() {
+  static Storage storage;
+  return storage;
+}
+
+template <typename T>
+void give_back(model::ReusableVector<T>& from, model::ReusableVector<T>& to) {
+  to = std::move(from);
+  to.restart(0);
+}
+
+}  // namespace
+
+KeptStorage::KeptStorage(model::Scenario& s) : s_(s) {
+  // A new scenario's vectors are empty and own no storage: nothing is lost.
+  Storage& k = kept();
+  s_.track = std::move(k.track);
+  s_.track_plan.x = std::move(k.x);
+  s_.track_plan.y = std::move(k.y);
+}
+
+KeptStorage::~KeptStorage() {
+  Storage& k = kept();
+  give_back(s_.track, k.track);
+  give_back(s_.track_plan.x, k.x);
+  give_back(s_.track_plan.y, k.y);
 }
 
 namespace {
@@ -221,16 +259,34 @@ size_t expected_station_file_size(const model::Scenario& s) {
   return size;
 }
 
+namespace {
+
+// The reports of LineFileCheck::value, out of its line: it runs for every
+// value of the file, and the texts of a report, built in its own frame, would
+// cost their frame's set-up under AddressSanitizer on every call.
+[[noreturn]] __attribute__((noinline)) void value_past_the_end() {
+  FUZZ_CHECK(false, "the line file goes on past its last value");
+  std::abort();
+}
+
+[[noreturn]] __attribute__((noinline)) void value_of_wrong_type(int64_t m, unsigned type,
+                                                                unsigned expected) {
+  FUZZ_CHECK(false, "line file point " + std::to_string(m) + " has type " + std::to_string(type) +
+                        ", expected " + std::to_string(expected));
+  std::abort();
+}
+
+}  // namespace
+
 FUZZ_NOT_GUIDING size_t LineFileCheck::value(std::string_view bytes) {
   if (bytes.size() < 2) return 0;
-  FUZZ_CHECK(half_ < 2, "the line file goes on past its last value");
+  if (half_ >= 2) value_past_the_end();
   const unsigned type = static_cast<unsigned char>(bytes[0]) |
                         static_cast<unsigned>(static_cast<unsigned char>(bytes[1])) << 8;
   const unsigned expected = !plan_.computed(static_cast<int32_t>(m_)) ? platform::kVariantEmpty
                             : m_ < 2                                  ? platform::kVariantInt16
                                                                       : platform::kVariantDouble;
-  FUZZ_CHECK(type == expected, "line file point " + std::to_string(m_) + " has type " +
-                                   std::to_string(type) + ", expected " + std::to_string(expected));
+  if (type != expected) value_of_wrong_type(m_, type, expected);
   const size_t length = type == platform::kVariantInt16    ? 4
                         : type == platform::kVariantDouble ? 10
                                                            : 2;
@@ -348,7 +404,7 @@ std::string LineFileSink::read_file(const std::string& path, uint64_t limit) {
   return base().read_file(path, limit);
 }
 
-void check_route_signs(const model::Scenario& s) {
+FUZZ_NOT_GUIDING void check_route_signs(const model::Scenario& s) {
   if (!s.track_allocated) return;
   std::set<int> slots;
   for (const model::TrackCell& c : s.track) {
