@@ -12,6 +12,7 @@
 #include "model/compile_errors.h"
 #include "model/compiled_files.h"
 #include "platform/byte_writer.h"
+#include "platform/cp1252.h"
 #include "platform/files.h"
 #include "platform/runtime_failure.h"
 #include "route/route_reader.h"
@@ -46,15 +47,31 @@ FUZZ_NOT_GUIDING int64_t largest_digit_run(std::string_view text) {
   return largest;
 }
 
+// Where `word` first occurs in `text`, in any case as the route reader
+// compares keywords (platform::contains_nocase); npos if nowhere.
+FUZZ_NOT_GUIDING size_t find_nocase(std::string_view text, std::string_view word) {
+  const auto equal = [](char a, char b) { return platform::to_lower(a) == platform::to_lower(b); };
+  const auto at = std::search(text.begin(), text.end(), word.begin(), word.end(), equal);
+  return at == text.end() ? std::string_view::npos : static_cast<size_t>(at - text.begin());
+}
+
 }  // namespace
 #endif
 
 bool runs_whole(std::string_view route_text) {
 #ifdef SCENARIO_FUZZING
-  // The route length is one number of the text, a sign and decimal digits:
-  // when no run of digits is above the longest route kept, the reading is
-  // not needed to know that the track is short.
-  if (largest_digit_run(route_text) <= kLongestKeptTrack - model::kSpareTrack) return true;
+  // The route length is the number that follows a keyword holding both
+  // "lunghezza" and "percorso", a sign and decimal digits: it lies past the
+  // first of each word in the text. Without both words there is no length
+  // row; when no run of digits past them is above the longest route kept,
+  // the reading is not needed to know that the track is short.
+  const size_t length_word = find_nocase(route_text, "lunghezza");
+  const size_t route_word = find_nocase(route_text, "percorso");
+  if (length_word == std::string_view::npos || route_word == std::string_view::npos) return true;
+  if (largest_digit_run(route_text.substr(std::max(length_word, route_word))) <=
+      kLongestKeptTrack - model::kSpareTrack) {
+    return true;
+  }
   platform::MemoryFileSystem files;
   model::Scenario s = fresh_scenario(files, 0);
   const KeptStorage storage(s);
