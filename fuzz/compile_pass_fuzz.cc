@@ -21,7 +21,8 @@
 //   - the route signs still own their item slots;
 //   - what the pass recorded for messages points into the texts it read.
 // The line file is checked as the pass writes it and never kept
-// (fuzz::LineFileSink). Under the fuzzer, an input whose track is longer than
+// (fuzz::LineFileSink); the track and the plan keep their storage from one
+// input to the next (fuzz::KeptStorage). Under the fuzzer, an input whose track is longer than
 // fuzz::kLongestKeptTrack has its route read and no more (fuzz::runs_whole).
 #include <cstdint>
 #include <set>
@@ -56,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   platform::MemoryFileSystem files;
   model::Scenario s = fuzz::fresh_scenario(files, j);
+  const fuzz::KeptStorage storage(s);
   fuzz::LineFileSink sink(files, s.track_plan, model::line_file_name(s));
   s.files = &sink;
   const std::string route_name = model::route_description_name(s);

@@ -12,6 +12,7 @@
 #include "model/compile_errors.h"
 #include "model/compiled_files.h"
 #include "platform/byte_writer.h"
+#include "platform/cp1252.h"
 #include "platform/files.h"
 #include "platform/runtime_failure.h"
 #include "route/route_reader.h"
@@ -46,17 +47,34 @@ FUZZ_NOT_GUIDING int64_t largest_digit_run(std::string_view text) {
   return largest;
 }
 
+// Where `word` first occurs in `text`, in any case as the route reader
+// compares keywords (platform::contains_nocase); npos if nowhere.
+FUZZ_NOT_GUIDING size_t find_nocase(std::string_view text, std::string_view word) {
+  const auto equal = [](char a, char b) { return platform::to_lower(a) == platform::to_lower(b); };
+  const auto at = std::search(text.begin(), text.end(), word.begin(), word.end(), equal);
+  return at == text.end() ? std::string_view::npos : static_cast<size_t>(at - text.begin());
+}
+
 }  // namespace
 #endif
 
 bool runs_whole(std::string_view route_text) {
 #ifdef SCENARIO_FUZZING
-  // The route length is one number of the text, a sign and decimal digits:
-  // when no run of digits is above the longest route kept, the reading is
-  // not needed to know that the track is short.
-  if (largest_digit_run(route_text) <= kLongestKeptTrack - model::kSpareTrack) return true;
+  // The route length is the number that follows a keyword holding both
+  // "lunghezza" and "percorso", a sign and decimal digits: it lies past the
+  // first of each word in the text. Without both words there is no length
+  // row; when no run of digits past them is above the longest route kept,
+  // the reading is not needed to know that the track is short.
+  const size_t length_word = find_nocase(route_text, "lunghezza");
+  const size_t route_word = find_nocase(route_text, "percorso");
+  if (length_word == std::string_view::npos || route_word == std::string_view::npos) return true;
+  if (largest_digit_run(route_text.substr(std::max(length_word, route_word))) <=
+      kLongestKeptTrack - model::kSpareTrack) {
+    return true;
+  }
   platform::MemoryFileSystem files;
   model::Scenario s = fresh_scenario(files, 0);
+  const KeptStorage storage(s);
   files.add_file(app_file(model::route_description_name(s)), std::string(route_text));
   try {
     route::read_route_description(s);
@@ -81,6 +99,43 @@ model::Scenario fresh_scenario(platform::MemoryFileSystem& files, int32_t write_
   s.error_code = 0;
   model::clear_item_table(s);
   return s;
+}
+
+namespace {
+
+// The storage between two inputs: empty vectors, their storage kept.
+struct Storage {
+  model::ReusableVector<model::TrackCell> track;
+  model::ReusableVector<double> x;
+  model::ReusableVector<double> y;
+};
+
+Storage& kept() {
+  static Storage storage;
+  return storage;
+}
+
+template <typename T>
+void give_back(model::ReusableVector<T>& from, model::ReusableVector<T>& to) {
+  to = std::move(from);
+  to.restart(0);
+}
+
+}  // namespace
+
+KeptStorage::KeptStorage(model::Scenario& s) : s_(s) {
+  // A new scenario's vectors are empty and own no storage: nothing is lost.
+  Storage& k = kept();
+  s_.track = std::move(k.track);
+  s_.track_plan.x = std::move(k.x);
+  s_.track_plan.y = std::move(k.y);
+}
+
+KeptStorage::~KeptStorage() {
+  Storage& k = kept();
+  give_back(s_.track, k.track);
+  give_back(s_.track_plan.x, k.x);
+  give_back(s_.track_plan.y, k.y);
 }
 
 namespace {
@@ -221,16 +276,34 @@ size_t expected_station_file_size(const model::Scenario& s) {
   return size;
 }
 
+namespace {
+
+// The reports of LineFileCheck::value, out of its line: it runs for every
+// value of the file, and the texts of a report, built in its own frame, would
+// cost their frame's set-up under AddressSanitizer on every call.
+[[noreturn]] __attribute__((noinline)) void value_past_the_end() {
+  FUZZ_CHECK(false, "the line file goes on past its last value");
+  std::abort();
+}
+
+[[noreturn]] __attribute__((noinline)) void value_of_wrong_type(int64_t m, unsigned type,
+                                                                unsigned expected) {
+  FUZZ_CHECK(false, "line file point " + std::to_string(m) + " has type " + std::to_string(type) +
+                        ", expected " + std::to_string(expected));
+  std::abort();
+}
+
+}  // namespace
+
 FUZZ_NOT_GUIDING size_t LineFileCheck::value(std::string_view bytes) {
   if (bytes.size() < 2) return 0;
-  FUZZ_CHECK(half_ < 2, "the line file goes on past its last value");
+  if (half_ >= 2) value_past_the_end();
   const unsigned type = static_cast<unsigned char>(bytes[0]) |
                         static_cast<unsigned>(static_cast<unsigned char>(bytes[1])) << 8;
   const unsigned expected = !plan_.computed(static_cast<int32_t>(m_)) ? platform::kVariantEmpty
                             : m_ < 2                                  ? platform::kVariantInt16
                                                                       : platform::kVariantDouble;
-  FUZZ_CHECK(type == expected, "line file point " + std::to_string(m_) + " has type " +
-                                   std::to_string(type) + ", expected " + std::to_string(expected));
+  if (type != expected) value_of_wrong_type(m_, type, expected);
   const size_t length = type == platform::kVariantInt16    ? 4
                         : type == platform::kVariantDouble ? 10
                                                            : 2;
@@ -348,7 +421,7 @@ std::string LineFileSink::read_file(const std::string& path, uint64_t limit) {
   return base().read_file(path, limit);
 }
 
-void check_route_signs(const model::Scenario& s) {
+FUZZ_NOT_GUIDING void check_route_signs(const model::Scenario& s) {
   if (!s.track_allocated) return;
   std::set<int> slots;
   for (const model::TrackCell& c : s.track) {

@@ -70,6 +70,24 @@ std::string app_file(std::string_view name);
 // working in kAppFolder of `files` (which it creates).
 model::Scenario fresh_scenario(platform::MemoryFileSystem& files, int32_t write_line_file);
 
+// Lends `s` the storage of the track and the plan that the inputs before
+// used, for as long as the lender lives, and takes it back then, every
+// element cleared. Fresh storage for each input cost its page faults on every
+// execution; the kept storage is started afresh by the stages exactly as new
+// storage would be (model::ReusableVector::restart), and what lies past the
+// size a stage asks for is poisoned for AddressSanitizer, so an overrun is
+// reported as on fresh storage. Declare it after the scenario it lends to.
+class KeptStorage {
+ public:
+  explicit KeptStorage(model::Scenario& s);
+  KeptStorage(const KeptStorage&) = delete;
+  KeptStorage& operator=(const KeptStorage&) = delete;
+  ~KeptStorage();
+
+ private:
+  model::Scenario& s_;
+};
+
 // The names (without folder) of what a stage left in kAppFolder, sorted.
 // Checks that every entry there is a regular file and that nothing at all
 // was made anywhere else in `files`. Copies no file's bytes: the compiled

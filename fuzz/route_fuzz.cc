@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   platform::MemoryFileSystem files;
   model::Scenario s = fuzz::fresh_scenario(files, 1);
+  const fuzz::KeptStorage storage(s);
   const std::string description = model::route_description_name(s);
   files.add_file(fuzz::app_file(description),
                  std::string(reinterpret_cast<const char*>(data), size));

@@ -27,6 +27,10 @@
 // size(), copies, and conversions to and from std::vector<T> see and carry
 // only the logical elements. resize() and assign() have std::vector's
 // meaning; clear() keeps the storage.
+//
+// Built with AddressSanitizer, the storage past the logical size is poisoned:
+// reading or writing there is reported as an overflow, as past the end of a
+// std::vector, however large the storage once was.
 #ifndef SCENARIO_MODEL_REUSABLE_VECTOR_H_
 #define SCENARIO_MODEL_REUSABLE_VECTOR_H_
 
@@ -39,6 +43,17 @@
 #include <vector>
 
 #include "platform/large_pages.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SCENARIO_REUSABLE_VECTOR_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SCENARIO_REUSABLE_VECTOR_POISON 1
+#endif
+#endif
+#ifdef SCENARIO_REUSABLE_VECTOR_POISON
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace model {
 
@@ -73,6 +88,7 @@ class ReusableVector {
   }
   ReusableVector& operator=(ReusableVector&& other) noexcept {
     if (this != &other) {
+      unpoison_storage();  // the old storage is given back
       storage_ = std::move(other.storage_);
       other.storage_.clear();
       size_ = std::exchange(other.size_, 0);
@@ -80,7 +96,7 @@ class ReusableVector {
     }
     return *this;
   }
-  ~ReusableVector() = default;
+  ~ReusableVector() { unpoison_storage(); }
 
   // The logical elements, as a std::vector (a copy).
   operator std::vector<T>() const {  // NOLINT(google-explicit-constructor)
@@ -91,6 +107,7 @@ class ReusableVector {
   // start; when n exceeds the storage, the old storage is released before the
   // new one is taken, so that two never stand side by side.
   void restart(size_t n) {
+    unpoison_storage();
     if (n > storage_.size()) {
       size_ = written_ = 0;  // an allocation failure leaves an empty vector
       decltype(storage_)().swap(storage_);
@@ -100,6 +117,7 @@ class ReusableVector {
     }
     written_ = 0;
     size_ = n;
+    poison_tail();
   }
 
   // As std::vector's: n copies of `value` (costs n).
@@ -111,14 +129,19 @@ class ReusableVector {
   // As std::vector's: new elements are T{}, the others keep their values.
   void resize(size_t n) {
     if (n > size_) {
+      unpoison_storage();
       // Past the old size, the elements below the mark may hold old values.
       const size_t stale_end = std::min(n, written_);
       if (stale_end > size_) std::fill(storage_.data() + size_, storage_.data() + stale_end, T{});
       if (n > storage_.size()) storage_.resize(n);
     }
     size_ = n;
+    poison_tail();
   }
-  void clear() { size_ = 0; }
+  void clear() {
+    size_ = 0;
+    poison_tail();
+  }
 
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -159,6 +182,20 @@ class ReusableVector {
  private:
   void mark(size_t end) {
     if (end > written_) written_ = std::min(end, storage_.size());
+  }
+  // Poisons the storage past the logical size (AddressSanitizer only).
+  void poison_tail() const {
+#ifdef SCENARIO_REUSABLE_VECTOR_POISON
+    ASAN_POISON_MEMORY_REGION(storage_.data() + size_, (storage_.size() - size_) * sizeof(T));
+#endif
+  }
+  // Makes the whole storage addressable again: before the elements past the
+  // size are set, and before the storage is given back (memory mapped for a
+  // large array keeps no poison of its own past its release).
+  void unpoison_storage() const {
+#ifdef SCENARIO_REUSABLE_VECTOR_POISON
+    ASAN_UNPOISON_MEMORY_REGION(storage_.data(), storage_.size() * sizeof(T));
+#endif
   }
   void check(size_t i) const {
     if (i >= size_) {

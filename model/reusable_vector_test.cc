@@ -82,6 +82,31 @@ TEST(ReusableVectorTest, CopiesAndConversionsCarryTheLogicalElements) {
   EXPECT_EQ(logical(v), (std::vector<int>{0, 0}));
 }
 
+#ifdef SCENARIO_REUSABLE_VECTOR_POISON
+// Under AddressSanitizer a kept storage is no hiding place: past the logical
+// size, small or large (memory mapped on its own), an access is reported,
+// and a start makes the elements it asks for usable again.
+TEST(ReusableVectorDeathTest, StoragePastTheSizeIsReported) {
+  const auto read = [](const double* p) { return *static_cast<const volatile double*>(p); };
+  for (const size_t large : {size_t{64}, platform::kLargeBytes / sizeof(double) + 1}) {
+    SCOPED_TRACE(large);
+    ReusableVector<double> v;
+    v.restart(large);
+    v[large - 1] = 1;
+    v.restart(8);
+    const double* data = v.data();
+    EXPECT_DEATH(read(data + 8), "use-after-poison");
+    EXPECT_DEATH(read(data + large - 1), "use-after-poison");
+    v.resize(10);
+    EXPECT_EQ(v.data()[9], 0.0);
+    v.clear();
+    EXPECT_DEATH(read(data), "use-after-poison");
+    v.restart(large);
+    EXPECT_EQ(v.data()[large - 1], 0.0);
+  }
+}
+#endif
+
 TEST(ReusableVectorTest, ScenarioCellsRaiseTheTracksMark) {
   Scenario s;
   s.track.restart(21);
