@@ -165,7 +165,7 @@ class Reader {
     for (int64_t w = 0; w + kWarningCells <= n; ++w) {
       if (!has_kind(w, model::kSlowdownWarning)) continue;
       const int64_t c = w + kWarningCells;
-      if (!free_stop(c) || placed(c) <= kWarnedFrom) continue;
+      if (!free_stop(c) || placed(c) < kWarnedFrom) continue;
       const TrackCell& stop = *at(c);
       if (stop.value2 != at(w)->value2) continue;
       found[c] = {c, c, at(w)->value1, stop.value3, stop.value2};
@@ -232,7 +232,7 @@ class Reader {
     }
 
     for (const auto& [start, s] : found) {
-      const int64_t x = placed(start);
+      const int64_t x = slowdown_position(start);
       const bool warned = x > kWarnedFrom;
       // The four cells before the warning hold 1 .. 4 counting back.
       bool before_warning = false;
@@ -258,6 +258,14 @@ class Reader {
       }
       items_.push_back(std::move(item));
     }
+  }
+
+  // Where a slowdown starting at cell `start` is written: the cell's first
+  // metre, except in the cell of 1 500 m (1 476 to 1 524 m), where only a
+  // start past 1 500 m left a warning, so its warning cell says which.
+  int64_t slowdown_position(int64_t start) const {
+    const int64_t x = placed(start);
+    return x == kWarnedFrom && has_kind(start - kWarningCells, model::kSlowdownWarning) ? x + 1 : x;
   }
 
   // ---- Signals ----
