@@ -9,9 +9,9 @@ namespace train {
 
 namespace {
 
-// A slowdown that starts at or before 1500 m has no warning cell 1200 m
-// before it, and so no cells before a warning either.
-constexpr int32_t kWarningFrom = 1500;
+// A slowdown that starts at or before kWarnedFrom has no warning cell
+// kWarningDistance before it, and so no cells before a warning either.
+using model::kWarnedFrom;
 using model::kWarningDistance;
 
 }  // namespace
@@ -46,7 +46,7 @@ bool memo_segnale(model::Scenario& s, const SignalRow& row) {
 
 bool memo_rallentamento(model::Scenario& s, const SlowdownRow& row) {
   const auto& [x, v, l, f_tt, row_f_ta, d_v] = row;
-  const bool warned = x > kWarningFrom;
+  const bool warned = x > kWarnedFrom;
   // No warning, so nothing before it either.
   const int32_t f_ta = warned ? row_f_ta : 0;
   int64_t w = 0;

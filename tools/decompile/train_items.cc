@@ -46,7 +46,7 @@ constexpr int kLength = model::kCellLength;
 // A slowdown's warning stands 24 cells (1 200 m) before its start, and only
 // for a start beyond 1 500 m; the four cells before the warning follow it.
 constexpr int64_t kWarningCells = model::kWarningDistance / kLength;
-constexpr int64_t kWarnedFrom = 1500;
+using model::kWarnedFrom;
 // Readings of the signals' sides at most.
 constexpr int kSidesRounds = 4;
 
