@@ -50,6 +50,8 @@ using model::kWarnedFrom;
 // Readings of the signals' sides at most.
 constexpr int kSidesRounds = 4;
 
+// Where an item of cell `cell` is written: the middle of the metres whose
+// item_cell is `cell`.
 int64_t placed(int64_t cell) { return (cell - 1) * kLength; }
 
 // The rapp of a signal row whose value4 (rapp x 10 + sides, kept in 16
@@ -260,9 +262,10 @@ class Reader {
     }
   }
 
-  // Where a slowdown starting at cell `start` is written: the cell's first
-  // metre, except in the cell of 1 500 m (1 476 to 1 524 m), where only a
-  // start past 1 500 m left a warning, so its warning cell says which.
+  // Where a slowdown starting at cell `start` is written: where the cell's
+  // items are placed, except in the cell of 1 500 m (1 476 to 1 524 m),
+  // where only a start past 1 500 m left a warning, so its warning cell says
+  // whether it lay past.
   int64_t slowdown_position(int64_t start) const {
     const int64_t x = placed(start);
     return x == kWarnedFrom && has_kind(start - kWarningCells, model::kSlowdownWarning) ? x + 1 : x;
