@@ -213,6 +213,9 @@ std::vector<MountainRow> mountain_rows(const TrackFile& tr) {
     int64_t first, last;
     int type;
     bool markers;
+    // The run's row came before the row of the run just before it, which
+    // took back the run's first cells: its markers count from there.
+    bool before_previous = false;
   };
   std::vector<Run> runs;
   int64_t i = 0;
@@ -228,6 +231,7 @@ std::vector<MountainRow> mountain_rows(const TrackFile& tr) {
     // starts a stretch of its own.
     int64_t s = i;
     bool markers = false;
+    bool before_previous = false;
     for (int64_t c = i; c <= j; ++c) {
       if (tr.cells[static_cast<size_t>(c)].kind != model::kMountainMarker) continue;
       if ((c - s + 1) % 4 == 0) {
@@ -236,24 +240,41 @@ std::vector<MountainRow> mountain_rows(const TrackFile& tr) {
       }
       const int64_t s2 = c - 3;
       if (s2 > s) {
-        runs.push_back({s, s2 - 1, type, markers});
+        runs.push_back({s, s2 - 1, type, markers, before_previous});
         s = s2;
-        markers = true;
-      } else {
-        markers = true;  // out of step and no room: the proof shows it
-      }
+        before_previous = false;
+      } else if (!markers && s == i && !runs.empty() && runs.back().last == i - 1 &&
+                 runs.back().first <= s2) {
+        // The first marker counts from cells of the run before: that run's
+        // row came later and took them back.
+        s = s2;
+        before_previous = true;
+      }  // else out of step and no room: the proof shows it
+      markers = true;
     }
-    runs.push_back({s, j, type, markers});
+    runs.push_back({s, j, type, markers, before_previous});
     i = j + 1;
   }
+
+  // Rows in the order they were read: a run whose row came before the
+  // previous run's goes ahead of it (and of that run's own predecessors in
+  // such a chain).
+  std::vector<size_t> order;
+  for (size_t k = 0; k < runs.size();) {
+    size_t m = k + 1;
+    while (m < runs.size() && runs[m].before_previous) ++m;
+    for (size_t r = m; r-- > k;) order.push_back(r);
+    k = m;
+  }
+
   std::vector<MountainRow> rows;
   int64_t previous_end = 0;
   bool first = true;
-  for (const Run& r : runs) {
+  for (size_t k : order) {
+    const Run& r = runs[k];
     const int64_t start = r.first * kLength;
     const int64_t end = (r.last + 1) * kLength;
-    const bool becomes_three = !first && start - previous_end <= 150;
-    if (becomes_three && r.type != 3) {
+    if (!first && start - previous_end <= 150 && r.type != 3) {
       // A stretch this close behind the one before would be stored as type
       // 3: a stretch that covers no cell stands between them.
       rows.push_back({0, -1000, 1, true});
@@ -267,7 +288,6 @@ std::vector<MountainRow> mountain_rows(const TrackFile& tr) {
     rows.push_back({start, end, tipo, false});
     previous_end = end;
     first = false;
-    if (becomes_three && r.type != 3) previous_end = end;
   }
   return rows;
 }

@@ -158,6 +158,15 @@ TEST(Decompile, SmallSetsComeBackExactWithTheirRows) {
        true,
        {"montagna,1000,3000,12", "montagna,6000,7000,2"},
        {}},
+      {"mountains whose first cells a later stretch took back: their markers count from there",
+       "",
+       "montagna, 2200, 2800, 12\r\nmontagna, 2000, 2300, 3\r\nmontagna, 5000, 5800, 11\r\n"
+       "montagna, 0, -1000, 1\r\nmontagna, 4800, 5100, 2\r\n",
+       "",
+       true,
+       {"montagna,2200,2800,12", "montagna,2000,2300,3", "montagna,5000,5800,11",
+        "montagna,4800,5100,2"},
+       {}},
       {"indicators and signs, a sign text with a comma",
        "",
        "indicatori_vmax, 600, 90, 95, 95, 1, 85, , , 2\r\n"
