@@ -22,7 +22,8 @@ void memo_montagna(model::Scenario& s, int32_t inizio, int32_t fine, int32_t tip
   s.mountain_start[static_cast<size_t>(n)] = inizio;
   s.mountain_end[static_cast<size_t>(n)] = fine;
   // Stretches that (nearly) touch join into one of type 3.
-  if (n > 1 && int64_t{inizio} - s.mountain_end[static_cast<size_t>(n - 1)] <= 150) tipo = 3;
+  if (n > 1 && int64_t{inizio} - s.mountain_end[static_cast<size_t>(n - 1)] <= kMountainJoinGap)
+    tipo = 3;
 
   const int64_t first = model::row_cell(inizio);
   int64_t last = model::last_cell(fine);

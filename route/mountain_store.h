@@ -18,13 +18,16 @@ namespace route {
 inline constexpr int32_t kMaxMountainStretches = 80;
 // The detail of the failure for one stretch too many, followed by its number.
 inline constexpr char kMountainStretchFailure[] = "mountain stretch ";
+// A stretch that starts at most this many metres after the previous one ends
+// (or before it) joins it: it is stored as type 3.
+inline constexpr int64_t kMountainJoinGap = 150;
 
 // Stores the mountain stretch inizio .. fine (metres) of type `tipo`.
 //
 // A type above 10 stands for the type minus 10 with marker cells. The stretch
 // is counted and kept in mountain_start / mountain_end, entry
-// ++mountain_count. A stretch that starts at most 150 m after the previous
-// one ends (or before it) gets type 3. It covers cells round(inizio / 50) to
+// ++mountain_count. A stretch that starts at most kMountainJoinGap metres
+// after the previous one ends (or before it) gets type 3. It covers cells round(inizio / 50) to
 // round(fine / 50 - 1), ending at cell_count at the latest, possibly none:
 // each gets mountain_type = the type's low 8 bits, and with markers every
 // fourth of them that is empty (kind 0) becomes a marker cell (kind 11),

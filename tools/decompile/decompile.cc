@@ -26,6 +26,7 @@
 #include "platform/forwarding_file_system.h"
 #include "platform/memory_file_system.h"
 #include "platform/runtime_failure.h"
+#include "route/mountain_store.h"
 #include "route/progressive_ordina.h"
 #include "route/track_plan.h"
 #include "tools/decompile/rows.h"
@@ -274,7 +275,7 @@ std::vector<MountainRow> mountain_rows(const TrackFile& tr) {
     const Run& r = runs[k];
     const int64_t start = r.first * kLength;
     const int64_t end = (r.last + 1) * kLength;
-    if (!first && start - previous_end <= 150 && r.type != 3) {
+    if (!first && start - previous_end <= route::kMountainJoinGap && r.type != 3) {
       // A stretch this close behind the one before would be stored as type
       // 3: a stretch that covers no cell stands between them.
       rows.push_back({0, -1000, 1, true});
