@@ -206,18 +206,50 @@ struct MountainRow {
   int64_t start = 0, end = 0;
   int64_t type = 0;
   bool spacer = false;  // a stretch of no cell, to keep the next one's type
+  bool hidden = false;  // a stretch that leaves only its markers
 };
+
+struct MountainRun {
+  int64_t first, last;
+  int type;
+  bool markers;
+  // The run's row came before the row of the run just before it, which
+  // took back the run's first cells: its markers count from there.
+  bool before_previous = false;
+  // A stretch whose cells a later one took back, all but its markers: it
+  // gives the markers, and its type is never seen.
+  bool hidden = false;
+};
+
+// A run s .. j whose markers are in step but leave a cell of their step
+// empty had no markers of its own: an earlier stretch, whose other cells
+// this run's row took back, placed them. That stretch is given back as a
+// hidden run just before this one, from three cells before the first marker
+// to the last; `markers` turns false. Markers with an empty cell of their
+// step between them are left as they are: the proof shows it.
+void hidden_markers(const TrackFile& tr, int64_t s, int64_t j, int type, bool& markers,
+                    std::vector<MountainRun>& runs) {
+  int64_t first_marker = -1, last_marker = -1;
+  bool empty_after = false;
+  bool empty_before = false;
+  for (int64_t c = s + 3; c <= j; c += 4) {
+    const int32_t kind = tr.cells[static_cast<size_t>(c)].kind;
+    if (kind == model::kMountainMarker) {
+      if (empty_after) return;  // markers on both sides of an empty cell
+      if (first_marker < 0) first_marker = c;
+      last_marker = c;
+    } else if (kind == model::kEmpty) {
+      (first_marker < 0 ? empty_before : empty_after) = true;
+    }
+  }
+  if (first_marker < 0 || !(empty_before || empty_after)) return;
+  runs.push_back({first_marker - 3, last_marker, type, true, false, true});
+  markers = false;
+}
 
 std::vector<MountainRow> mountain_rows(const TrackFile& tr) {
   const int64_t n = tr.cell_count();
-  struct Run {
-    int64_t first, last;
-    int type;
-    bool markers;
-    // The run's row came before the row of the run just before it, which
-    // took back the run's first cells: its markers count from there.
-    bool before_previous = false;
-  };
+  using Run = MountainRun;
   std::vector<Run> runs;
   int64_t i = 0;
   while (i <= n) {
@@ -253,6 +285,7 @@ std::vector<MountainRow> mountain_rows(const TrackFile& tr) {
       }  // else out of step and no room: the proof shows it
       markers = true;
     }
+    if (markers && !before_previous) hidden_markers(tr, s, j, type, markers, runs);
     runs.push_back({s, j, type, markers, before_previous});
     i = j + 1;
   }
@@ -275,7 +308,7 @@ std::vector<MountainRow> mountain_rows(const TrackFile& tr) {
     const Run& r = runs[k];
     const int64_t start = r.first * kLength;
     const int64_t end = (r.last + 1) * kLength;
-    if (!first && start - previous_end <= route::kMountainJoinGap && r.type != 3) {
+    if (!first && start - previous_end <= route::kMountainJoinGap && r.type != 3 && !r.hidden) {
       // A stretch this close behind the one before would be stored as type
       // 3: a stretch that covers no cell stands between them.
       rows.push_back({0, -1000, 1, true});
@@ -286,7 +319,7 @@ std::vector<MountainRow> mountain_rows(const TrackFile& tr) {
     } else if (r.type > 10) {
       tipo = r.type - 256;  // the same low 8 bits, without markers
     }
-    rows.push_back({start, end, tipo, false});
+    rows.push_back({start, end, tipo, false, r.hidden});
     previous_end = end;
     first = false;
   }
@@ -468,7 +501,9 @@ Texts build_texts(const Reading& in, const std::map<int64_t, int>& speed_marks,
   route.heading("[montagne]");
   for (const MountainRow& m : mountain_rows(tr)) {
     route.row("montagna", {m.start, m.end, m.type}, m.spacer ? -1 : m.start,
-              m.spacer ? "(covers no cell)" : "");
+              m.spacer   ? "(covers no cell)"
+              : m.hidden ? "(only its markers stay)"
+                         : "");
   }
 
   // The signs that kept their cells, and so the stations' slots: from 1 up

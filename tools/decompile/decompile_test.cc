@@ -167,6 +167,15 @@ TEST(Decompile, SmallSetsComeBackExactWithTheirRows) {
        {"montagna,2200,2800,12", "montagna,2000,2300,3", "montagna,5000,5800,11",
         "montagna,4800,5100,2"},
        {}},
+      {"markers of a stretch a later one took back, all but its markers",
+       "",
+       "montagna, 0, 800, 13\r\nmontagna, 0, -1000, 1\r\nmontagna, 200, 1200, 2\r\n"
+       "montagna, 3000, 4000, 1\r\nmontagna, 3400, 3800, 12\r\nmontagna, 0, -1000, 1\r\n"
+       "montagna, 3200, 4200, 2\r\n",
+       "",
+       true,
+       {"montagna,0,200,13", "montagna,200,800,12", "montagna,200,1200,2", "montagna,3200,4200,2"},
+       {"montagna,200,1200,12"}},
       {"indicators and signs, a sign text with a comma",
        "",
        "indicatori_vmax, 600, 90, 95, 95, 1, 85, , , 2\r\n"
