@@ -219,32 +219,55 @@ struct MountainRun {
   // A stretch whose cells a later one took back, all but its markers: it
   // gives the markers, and its type is never seen.
   bool hidden = false;
+  // Where the run's row ends, when a later row took back its last cells
+  // (-1: at `last`).
+  int64_t row_last = -1;
 };
 
-// A run s .. j whose markers are in step but leave a cell of their step
-// empty had no markers of its own: an earlier stretch, whose other cells
-// this run's row took back, placed them. That stretch is given back as a
-// hidden run just before this one, from three cells before the first marker
-// to the last; `markers` turns false. Markers with an empty cell of their
+// A run i .. j whose markers, counted from cell s (s may lie before i), leave
+// a cell of their step empty had no markers of its own: an earlier stretch,
+// whose other cells this run's row took back, placed them. That stretch is
+// the run just before, reaching on to the last marker, when they are in its
+// step and it gave its own cells theirs; otherwise a hidden run just before
+// this one, from three cells before the first marker to the last. The run
+// then counts from i without markers. Markers with an empty cell of their
 // step between them are left as they are: the proof shows it.
-void hidden_markers(const TrackFile& tr, int64_t s, int64_t j, int type, bool& markers,
-                    std::vector<MountainRun>& runs) {
+void markers_of_an_earlier_stretch(const TrackFile& tr, int64_t i, int64_t j, int type, int64_t& s,
+                                   bool& markers, bool& before_previous,
+                                   std::vector<MountainRun>& runs) {
+  auto kind = [&](int64_t c) { return tr.cells[static_cast<size_t>(c)].kind; };
   int64_t first_marker = -1, last_marker = -1;
   bool empty_after = false;
   bool empty_before = false;
   for (int64_t c = s + 3; c <= j; c += 4) {
-    const int32_t kind = tr.cells[static_cast<size_t>(c)].kind;
-    if (kind == model::kMountainMarker) {
+    if (c < i) continue;
+    if (kind(c) == model::kMountainMarker) {
       if (empty_after) return;  // markers on both sides of an empty cell
       if (first_marker < 0) first_marker = c;
       last_marker = c;
-    } else if (kind == model::kEmpty) {
+    } else if (kind(c) == model::kEmpty) {
       (first_marker < 0 ? empty_before : empty_after) = true;
     }
   }
   if (first_marker < 0 || !(empty_before || empty_after)) return;
-  runs.push_back({first_marker - 3, last_marker, type, true, false, true});
+  if (first_marker - 3 >= i) {
+    runs.push_back({first_marker - 3, last_marker, type, true, false, true});
+  } else {
+    if (empty_before || runs.empty()) return;
+    MountainRun& previous = runs.back();
+    if (previous.last != i - 1 || previous.row_last >= 0 ||
+        (first_marker - previous.first + 1) % 4 != 0) {
+      return;
+    }
+    for (int64_t c = previous.first + 3; c < i; c += 4) {
+      if (kind(c) == model::kEmpty) return;
+    }
+    previous.markers = true;
+    previous.row_last = last_marker;
+  }
+  s = i;
   markers = false;
+  before_previous = false;
 }
 
 std::vector<MountainRow> mountain_rows(const TrackFile& tr) {
@@ -285,7 +308,7 @@ std::vector<MountainRow> mountain_rows(const TrackFile& tr) {
       }  // else out of step and no room: the proof shows it
       markers = true;
     }
-    if (markers && !before_previous) hidden_markers(tr, s, j, type, markers, runs);
+    if (markers) markers_of_an_earlier_stretch(tr, i, j, type, s, markers, before_previous, runs);
     runs.push_back({s, j, type, markers, before_previous});
     i = j + 1;
   }
@@ -307,7 +330,7 @@ std::vector<MountainRow> mountain_rows(const TrackFile& tr) {
   for (size_t k : order) {
     const Run& r = runs[k];
     const int64_t start = r.first * kLength;
-    const int64_t end = (r.last + 1) * kLength;
+    const int64_t end = ((r.row_last >= 0 ? r.row_last : r.last) + 1) * kLength;
     if (!first && start - previous_end <= route::kMountainJoinGap && r.type != 3 && !r.hidden) {
       // A stretch this close behind the one before would be stored as type
       // 3: a stretch that covers no cell stands between them.

@@ -171,10 +171,11 @@ TEST(Decompile, SmallSetsComeBackExactWithTheirRows) {
        "",
        "montagna, 0, 800, 13\r\nmontagna, 0, -1000, 1\r\nmontagna, 200, 1200, 2\r\n"
        "montagna, 3000, 4000, 1\r\nmontagna, 3400, 3800, 12\r\nmontagna, 0, -1000, 1\r\n"
-       "montagna, 3200, 4200, 2\r\n",
+       "montagna, 3200, 4200, 2\r\nmontagna, 5000, 5800, 12\r\nmontagna, 5300, 6200, 1\r\n",
        "",
        true,
-       {"montagna,0,200,13", "montagna,200,800,12", "montagna,200,1200,2", "montagna,3200,4200,2"},
+       {"montagna,0,200,13", "montagna,200,800,12", "montagna,200,1200,2", "montagna,3200,4200,2",
+        "montagna,5000,5800,12", "montagna,5300,6200,3"},
        {"montagna,200,1200,12"}},
       {"indicators and signs, a sign text with a comma",
        "",
