@@ -219,6 +219,9 @@ TEST_F(ProgramTest, AKilledRunLeavesEveryFileWholeAndTheNextRunClearsUp) {
   for (int round = 0; round < 30; ++round) {
     const int signal_number = round % 2 == 0 ? SIGKILL : SIGTERM;
     SCOPED_TRACE("round " + std::to_string(round));
+    // Temporaries that an earlier run left beside its journal: a run stopped
+    // while it clears them up may leave them to the next.
+    const std::map<std::string, std::string> before = files_in(bin);
     pid_t pid = start(exe);
     ASSERT_GT(pid, 0);
     ::usleep(std::uniform_int_distribution<unsigned>(0, 20000)(random));
@@ -233,9 +236,10 @@ TEST_F(ProgramTest, AKilledRunLeavesEveryFileWholeAndTheNextRunClearsUp) {
       if (name == "scenario_compiler" || name == platform::kSetJournalName) continue;
       if (journal && name.find(".partial-") != std::string::npos) continue;
       if (name.find(".partial-") != std::string::npos) {
-        // Only a run that had no chance to clear up leaves a temporary;
-        // it is cleared here to see what the next round leaves.
-        EXPECT_EQ(signal_number, SIGKILL) << name << " left after SIGTERM";
+        // Only a run that had no chance to clear up leaves a temporary of
+        // its own; it is cleared here to see what the next round leaves.
+        EXPECT_TRUE(signal_number == SIGKILL || before.count(name) != 0)
+            << name << " left after SIGTERM";
         fs::remove(bin / name);
         continue;
       }
