@@ -24,14 +24,14 @@ inline constexpr int64_t kMountainJoinGap = 150;
 
 // Stores the mountain stretch inizio .. fine (metres) of type `tipo`.
 //
-// A type above 10 stands for the type minus 10 with marker cells. The stretch
-// is counted and kept in mountain_start / mountain_end, entry
+// A type above 10 stands for the type minus 10 with marker cells. The
+// stretch is counted and kept in mountain_start / mountain_end, entry
 // ++mountain_count. A stretch that starts at most kMountainJoinGap metres
-// after the previous one ends (or before it) gets type 3. It covers cells round(inizio / 50) to
-// round(fine / 50 - 1), ending at cell_count at the latest, possibly none:
-// each gets mountain_type = the type's low 8 bits, and with markers every
-// fourth of them that is empty (kind 0) becomes a marker cell (kind 11),
-// which stays free for signals, signs and indicators.
+// after the previous one ends (or before it) gets type 3. It covers cells
+// round(inizio / 50) to round(fine / 50 - 1), ending at cell_count at the
+// latest, possibly none: each gets mountain_type = the type's low 8 bits,
+// and with markers every fourth of them that is empty (kind 0) becomes a
+// marker cell (kind 11), which stays free for signals, signs and indicators.
 // Never sets error_code. The 81st stretch throws RuntimeFailure before
 // anything of it is stored.
 void memo_montagna(model::Scenario& s, int32_t inizio, int32_t fine, int32_t tipo);
